@@ -1,10 +1,10 @@
 // Opens the archive list of a type branch through TQnQuery on a demo database and prints the times beside
 // the figures the sqlite3 shell gives for the same SQL (bench/archive_list.sh runs both).
-#include "common/AppContext.h"
-#include "db/Database.h"
-#include "db/Installation.h"
-#include "db/Lookups.h"
-#include "query/QnQuery.h"
+#include "core/common/AppContext.h"
+#include "core/db/Database.h"
+#include "core/db/Installation.h"
+#include "core/db/Lookups.h"
+#include "core/query/QnQuery.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Backs up a folder and restores it with the zlib work on one core and on all of them, and checks that
 // both writers give the same archive. Prints one line per run: "name seconds bytes".
-#include "backup/QnBackupFile.h"
+#include "core/backup/QnBackupFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

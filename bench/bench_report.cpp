@@ -1,8 +1,8 @@
 // A 10,000-row list report (the delivered archive list) built and written to PDF, beside QPdfWriter drawing
 // the same grid of cells and texts directly. Prints pages per second for both.
-#include "report/DeliveredTemplates.h"
-#include "report/ReportRowSource.h"
-#include "report/ReportRunTime.h"
+#include "core/report/DeliveredTemplates.h"
+#include "core/report/ReportRowSource.h"
+#include "core/report/ReportRunTime.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Reading a large .xlsx: rows per second of SheetReader beside the time to inflate the sheet's XML alone.
 // Usage: bench_sheet [FILE.xlsx] [--rows N] — without a file it writes one of N rows × 20 columns with
 // SheetWriter first (into the temporary folder).
-#include "sheet/SheetReader.h"
-#include "sheet/SheetWriter.h"
+#include "core/sheet/SheetReader.h"
+#include "core/sheet/SheetWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "shell/QnApplication.h"
-#include "shell/Startup.h"
+#include "gui/shell/QnApplication.h"
+#include "gui/shell/Startup.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
-#include "backup/QnBackupFile.h"
+#include "core/backup/QnBackupFile.h"
 
 #include <QDir>
 #include <QFileInfo>

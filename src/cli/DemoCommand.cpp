@@ -1,8 +1,8 @@
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
-#include "db/Database.h"
-#include "db/DemoData.h"
-#include "db/Installation.h"
+#include "core/db/Database.h"
+#include "core/db/DemoData.h"
+#include "core/db/Installation.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
-#include "db/Installation.h"
+#include "core/db/Installation.h"
 
 #include <QDir>
 

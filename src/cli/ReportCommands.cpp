@@ -1,14 +1,14 @@
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
-#include "db/Database.h"
-#include "db/FunLib.h"
-#include "db/Installation.h"
-#include "db/Sql.h"
-#include "report/DeliveredTemplates.h"
-#include "report/ReportControl.h"
-#include "report/ReportJson.h"
-#include "report/ReportRowSource.h"
-#include "report/ReportRunTime.h"
+#include "core/db/Database.h"
+#include "core/db/FunLib.h"
+#include "core/db/Installation.h"
+#include "core/db/Sql.h"
+#include "core/report/DeliveredTemplates.h"
+#include "core/report/ReportControl.h"
+#include "core/report/ReportJson.h"
+#include "core/report/ReportRowSource.h"
+#include "core/report/ReportRunTime.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
-#include "common/MessageSink.h"
-#include "db/Database.h"
-#include "db/Installation.h"
-#include "sheet/SheetExport.h"
-#include "sheet/SheetReader.h"
+#include "core/common/MessageSink.h"
+#include "core/db/Database.h"
+#include "core/db/Installation.h"
+#include "core/sheet/SheetExport.h"
+#include "core/sheet/SheetReader.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "CliCommand.h"
-#include "common/MessageSink.h"
+#include "cli/CliCommand.h"
+#include "core/common/MessageSink.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

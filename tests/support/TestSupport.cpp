@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "common/AppContext.h"
-#include "db/Database.h"
-#include "db/Installation.h"
+#include "core/common/AppContext.h"
+#include "core/db/Database.h"
+#include "core/db/Installation.h"
 
 #include <QDir>
 #include <QSqlError>

@@ -1,7 +1,7 @@
-#include "ArchiveTypeKeys.h"
+#include "core/archive/ArchiveTypeKeys.h"
 
-#include "db/FunLib.h"
-#include "db/Sql.h"
+#include "core/db/FunLib.h"
+#include "core/db/Sql.h"
 
 namespace ArchiveTypeKeys {
 

@@ -1,7 +1,7 @@
-#include "TypePrintList.h"
+#include "core/archive/TypePrintList.h"
 
-#include "db/FunLib.h"
-#include "db/Sql.h"
+#include "core/db/FunLib.h"
+#include "core/db/Sql.h"
 
 #include <QSet>
 #include <QSqlQuery>

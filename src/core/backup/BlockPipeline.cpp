@@ -1,4 +1,4 @@
-#include "BlockPipeline.h"
+#include "core/backup/BlockPipeline.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
-#include "QnBackupFile.h"
+#include "core/backup/QnBackupFile.h"
 
-#include "BlockPipeline.h"
-#include "common/Gbk.h"
-#include "common/MessageSink.h"
+#include "core/backup/BlockPipeline.h"
+#include "core/common/Gbk.h"
+#include "core/common/MessageSink.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "AppContext.h"
+#include "core/common/AppContext.h"
 
 namespace {
 AppContext g_context;

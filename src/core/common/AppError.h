@@ -6,7 +6,7 @@
 
 #include <exception>
 
-// Errors that no screen handles end in ReportException. Code that has already shown its own message and
+// Errors that no screen handles end in ReportException (the application object). Code that has already shown its own message and
 // only wants to stop throws EAbort, which is reported silently.
 class EQnError : public std::exception
 {
@@ -75,8 +75,3 @@ public:
 
 // "请按格式YYYY-MM-DD 输入日期": the hint shown for a date typed wrongly.
 QString DateFormatHint();
-
-// The application's handler for every error that reached the event loop. Engine errors become their fixed
-// Chinese messages (an unknown one is followed by the technical error box), conversion errors become input
-// hints, an EAbort shows nothing, anything else shows the error box "class:message". Never throws.
-void ReportException(const std::exception& error);

@@ -1,4 +1,4 @@
-#include "Gbk.h"
+#include "core/common/Gbk.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,6 +1,6 @@
-#include "MachineSettings.h"
+#include "core/common/MachineSettings.h"
 
-#include "MessageSink.h"
+#include "core/common/MessageSink.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "MessageSink.h"
+#include "core/common/MessageSink.h"
 
 #include <cstdio>
 

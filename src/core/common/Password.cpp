@@ -1,4 +1,4 @@
-#include "Password.h"
+#include "core/common/Password.h"
 
 #include <sodium.h>
 

@@ -1,7 +1,7 @@
-#include "ValueFormat.h"
+#include "core/common/ValueFormat.h"
 
-#include "MessageSink.h"
-#include "db/FunLib.h"
+#include "core/common/MessageSink.h"
+#include "core/common/Numbers.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "Database.h"
+#include "core/db/Database.h"
 
-#include "common/Gbk.h"
-#include "common/MachineSettings.h"
+#include "core/common/Gbk.h"
+#include "core/common/MachineSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "EngineError.h"
+#include "core/db/EngineError.h"
 
-#include "common/MessageSink.h"
+#include "core/common/MessageSink.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
-#include "FieldConfig.h"
+#include "core/db/FieldConfig.h"
 
-#include "Database.h"
-#include "FunLib.h"
-#include "Sql.h"
+#include "core/db/Database.h"
+#include "core/db/FunLib.h"
+#include "core/db/Sql.h"
 
 namespace FieldConfig {
 

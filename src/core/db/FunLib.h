@@ -6,6 +6,11 @@
 
 #include <memory>
 
+// The pure helpers of the function library live in common; screens reach them through here as well.
+#include "core/common/Files.h"
+#include "core/common/Numbers.h"
+#include "core/common/Text.h"
+
 // The small function library through which screens run composed SQL. Statements run on the program's
 // connection unless a connection name is given. Values reach the SQL text only through Sql::quote & co.
 
@@ -29,18 +34,4 @@ double LookupNumberChecked(const QString& sql);
 // Every value of the first column.
 QStringList LookupColumn(const QString& sql);
 
-// Thousands separators removed, blanks trimmed; a valid decimal number or else 0.
-double ParseNumber(const QString& text);
-// As ParseNumber, telling whether the text was a number.
-bool IsNumber(const QString& text);
-
 QString GetAliasPath(const QString& alias);
-QString TempFolder();
-bool IsFolder(const QString& path);
-// The n-th piece (0-based) of text split at separator; n = -1 gives the text after the first separator,
-// or the whole text when there is none.
-QString NthPart(const QString& text, const QString& separator, int n);
-// The last n characters of "000000000" + text.
-QString ZeroPad(const QString& text, int n);
-// Copies a folder tree; existing files are replaced. False when anything could not be copied.
-bool CopyFolder(const QString& from, const QString& to);

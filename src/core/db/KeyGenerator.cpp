@@ -1,6 +1,6 @@
-#include "KeyGenerator.h"
+#include "core/db/KeyGenerator.h"
 
-#include "common/Clock.h"
+#include "core/common/Clock.h"
 
 #include <QMutex>
 #include <QTimeZone>

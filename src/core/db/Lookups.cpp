@@ -1,10 +1,10 @@
-#include "Lookups.h"
+#include "core/db/Lookups.h"
 
-#include "FunLib.h"
-#include "Sql.h"
-#include "common/AppContext.h"
-#include "common/Clock.h"
-#include "common/MessageSink.h"
+#include "core/db/FunLib.h"
+#include "core/db/Sql.h"
+#include "core/common/AppContext.h"
+#include "core/common/Clock.h"
+#include "core/common/MessageSink.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "Rights.h"
+#include "core/db/Rights.h"
 
-#include "FunLib.h"
-#include "Sql.h"
-#include "common/MessageSink.h"
+#include "core/db/FunLib.h"
+#include "core/db/Sql.h"
+#include "core/common/MessageSink.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "Schema.h"
+#include "core/db/Schema.h"
 
-#include "Sql.h"
+#include "core/db/Sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "Sql.h"
+#include "core/db/Sql.h"
 
 #include <QRegularExpression>
 

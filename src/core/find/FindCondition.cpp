@@ -1,7 +1,7 @@
-#include "FindCondition.h"
+#include "core/find/FindCondition.h"
 
-#include "db/FunLib.h"
-#include "db/Sql.h"
+#include "core/db/FunLib.h"
+#include "core/db/Sql.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "query/QnQuery.h"
+#include "core/query/QnQuery.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "CleanUp.h"
+#include "core/maintenance/CleanUp.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ListReport.h"
+#include "core/print/ListReport.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
-#include "Numbering.h"
+#include "core/query/Numbering.h"
 
-#include "db/FunLib.h"
-#include "db/Sql.h"
+#include "core/db/FunLib.h"
+#include "core/db/Sql.h"
 
 #include <cmath>
 

@@ -1,16 +1,16 @@
-#include "QnQuery.h"
+#include "core/query/QnQuery.h"
 
-#include "Numbering.h"
-#include "common/AppContext.h"
-#include "common/Clock.h"
-#include "common/Gbk.h"
-#include "common/MessageSink.h"
-#include "db/Database.h"
-#include "db/EngineError.h"
-#include "db/FunLib.h"
-#include "db/KeyGenerator.h"
-#include "db/Schema.h"
-#include "db/Sql.h"
+#include "core/query/Numbering.h"
+#include "core/common/AppContext.h"
+#include "core/common/Clock.h"
+#include "core/common/Gbk.h"
+#include "core/common/MessageSink.h"
+#include "core/db/Database.h"
+#include "core/db/EngineError.h"
+#include "core/db/FunLib.h"
+#include "core/db/KeyGenerator.h"
+#include "core/db/Schema.h"
+#include "core/db/Sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

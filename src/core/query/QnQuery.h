@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RowCache.h"
-#include "common/AppContext.h"
+#include "core/query/RowCache.h"
+#include "core/common/AppContext.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "RowCache.h"
+#include "core/query/RowCache.h"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
-#include "DatasetToExcel.h"
+#include "core/report/DatasetToExcel.h"
 
-#include "ReportRowSource.h"
-#include "common/Gbk.h"
-#include "common/MessageSink.h"
+#include "core/report/ReportRowSource.h"
+#include "core/common/Gbk.h"
+#include "core/common/MessageSink.h"
 
 #include <QSaveFile>
 #include <QtEndian>

@@ -1,6 +1,9 @@
-#include "DeliveredTemplates.h"
+#include "core/report/DeliveredTemplates.h"
 
-#include "ReportControl.h"
+#include "core/report/ReportControl.h"
+#include "core/db/Database.h"
+#include "core/db/FunLib.h"
+#include "core/db/Sql.h"
 
 namespace DeliveredTemplates {
 
@@ -280,6 +283,30 @@ const QList<Entry>& entries()
     };
     return list;
 }
+
+bool registerAll(const std::function<void(int)>& progress)
+{
+    Transaction tx;
+    if (!tx.isActive())
+        return false;
+    int n = 0;
+    for (const Entry& r : entries()) {
+        const QString& index = r.printIndex;
+        const QString& id = r.printId;
+        const bool present = LookupNumber(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE "
+                                                         "PRINT_INDEX = %1 AND PRINT_ID = %2")
+                                              .arg(Sql::quote(index), Sql::quote(id))) > 0;
+        if (!present && !ExecSql(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_ID,PRINT_INDEX,PRINT_NAME,"
+                                                "PRINT_TYPE) VALUES(%1,%2,%3,%4)")
+                                     .arg(Sql::quote(id), Sql::quote(index), Sql::quote(r.printName),
+                                          Sql::quote(r.printType))))
+            return false;
+        if (progress)
+            progress(++n);
+    }
+    return tx.commit();
+}
+
 
 bool build(const QString& printId, TReportControl& r)
 {

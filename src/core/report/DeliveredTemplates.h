@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class TReportControl;
 
 // The report templates delivered with the installation: one per printing screen, registered at enrolment
@@ -19,6 +21,9 @@ struct Entry
 };
 
 const QList<Entry>& entries();
+// Registers the delivered templates in SYS_PRINT_NAME_TABLE (rows already there are kept); progress(n) after
+// each. All or nothing.
+bool registerAll(const std::function<void(int)>& progress = {});
 // Builds the template of printId into report (which must be empty); false for an unknown identifier.
 bool build(const QString& printId, TReportControl& report);
 

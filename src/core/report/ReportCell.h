@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportFont.h"
+#include "core/report/ReportFont.h"
 
 #include <QByteArray>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "ReportControl.h"
+#include "core/report/ReportControl.h"
 
-#include "ReportFont.h"
+#include "core/report/ReportFont.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportLine.h"
+#include "core/report/ReportLine.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,8 +1,8 @@
 // The editing operations of the designer. Each one checks its precondition, changes the lines, then runs
 // the layout pass and asks for a repaint.
-#include "ReportControl.h"
+#include "core/report/ReportControl.h"
 
-#include "common/MessageSink.h"
+#include "core/common/MessageSink.h"
 
 #include <QHash>
 #include <QSet>

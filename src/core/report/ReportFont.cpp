@@ -1,6 +1,6 @@
-#include "ReportFont.h"
+#include "core/report/ReportFont.h"
 
-#include "common/Gbk.h"
+#include "core/common/Gbk.h"
 
 #include <QStringList>
 #include <QtEndian>

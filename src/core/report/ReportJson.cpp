@@ -1,6 +1,6 @@
-#include "ReportJson.h"
+#include "core/report/ReportJson.h"
 
-#include "ReportControl.h"
+#include "core/report/ReportControl.h"
 
 #include <QJsonArray>
 

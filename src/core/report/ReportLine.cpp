@@ -1,6 +1,6 @@
-#include "ReportLine.h"
+#include "core/report/ReportLine.h"
 
-#include "ReportControl.h"
+#include "core/report/ReportControl.h"
 
 TReportLine::TReportLine(TReportControl* control) : m_control(control) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportCell.h"
+#include "core/report/ReportCell.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ReportRowSource.h"
+#include "core/report/ReportRowSource.h"
 
 #include <QSqlError>
 #include <QSqlField>

@@ -1,9 +1,9 @@
-#include "ReportRunTime.h"
+#include "core/report/ReportRunTime.h"
 
-#include "ReportRowSource.h"
-#include "common/Clock.h"
-#include "common/MessageSink.h"
-#include "common/ValueFormat.h"
+#include "core/report/ReportRowSource.h"
+#include "core/common/Clock.h"
+#include "core/common/MessageSink.h"
+#include "core/common/ValueFormat.h"
 
 #include <QFile>
 #include <QImage>

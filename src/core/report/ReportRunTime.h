@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PrintFields.h"
-#include "ReportControl.h"
+#include "core/report/PrintFields.h"
+#include "core/report/ReportControl.h"
 
 #include <QByteArray>
 #include <QHash>

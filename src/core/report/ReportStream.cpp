@@ -1,8 +1,8 @@
 // The template stream: little-endian, no padding, strings as a 32-bit byte count and GBK bytes.
-#include "ReportControl.h"
+#include "core/report/ReportControl.h"
 
-#include "common/Gbk.h"
-#include "common/MessageSink.h"
+#include "core/common/Gbk.h"
+#include "core/common/MessageSink.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ReportText.h"
+#include "core/report/ReportText.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "CellText.h"
+#include "core/sheet/CellText.h"
 
 #include <QDate>
 

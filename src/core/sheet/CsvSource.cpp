@@ -1,6 +1,6 @@
-#include "CsvSource.h"
+#include "core/sheet/CsvSource.h"
 
-#include "common/Gbk.h"
+#include "core/common/Gbk.h"
 
 #include <QFileInfo>
 

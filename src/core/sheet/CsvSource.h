@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SheetSource.h"
+#include "core/sheet/SheetSource.h"
 
 #include <QFile>
 #include <QStringDecoder>

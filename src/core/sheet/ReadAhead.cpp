@@ -1,4 +1,4 @@
-#include "ReadAhead.h"
+#include "core/sheet/ReadAhead.h"
 
 #include <cstring>
 

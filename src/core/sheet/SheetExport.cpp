@@ -1,10 +1,10 @@
-#include "SheetExport.h"
+#include "core/sheet/SheetExport.h"
 
-#include "CellText.h"
-#include "SheetWriter.h"
-#include "common/Gbk.h"
-#include "common/MessageSink.h"
-#include "db/Database.h"
+#include "core/sheet/CellText.h"
+#include "core/sheet/SheetWriter.h"
+#include "core/common/Gbk.h"
+#include "core/common/MessageSink.h"
+#include "core/db/Database.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "SheetReader.h"
+#include "core/sheet/SheetReader.h"
 
-#include "CsvSource.h"
-#include "SheetSource.h"
-#include "XlsSource.h"
-#include "XlsxSource.h"
+#include "core/sheet/CsvSource.h"
+#include "core/sheet/SheetSource.h"
+#include "core/sheet/XlsSource.h"
+#include "core/sheet/XlsxSource.h"
 
 #include <QFile>
 #include <QFileInfo>

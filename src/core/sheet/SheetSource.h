@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SheetReader.h"
+#include "core/sheet/SheetReader.h"
 
 // One row as a file stores it: its index in the sheet (from 0) and its cells from the first column on.
 // Trailing cells may be missing; cells of missing rows are not made up.

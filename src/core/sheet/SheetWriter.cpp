@@ -1,11 +1,11 @@
-#include "SheetWriter.h"
+#include "core/sheet/SheetWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include "XlsxWriterLibrary.h"
+#include "core/sheet/XlsxWriterLibrary.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "XlsSource.h"
+#include "core/sheet/XlsSource.h"
 
-#include "CellText.h"
+#include "core/sheet/CellText.h"
 
 #include <QFile>
 

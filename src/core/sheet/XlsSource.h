@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SheetSource.h"
+#include "core/sheet/SheetSource.h"
 
 // The first worksheet of an Excel 97-2003 workbook (.xls, BIFF), read through FreeXL. The format holds at
 // most 65536 rows of 256 columns; FreeXL reads the sheet when the file is opened.

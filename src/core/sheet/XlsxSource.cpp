@@ -1,7 +1,7 @@
-#include "XlsxSource.h"
+#include "core/sheet/XlsxSource.h"
 
-#include "ReadAhead.h"
-#include "XmlScanner.h"
+#include "core/sheet/ReadAhead.h"
+#include "core/sheet/XmlScanner.h"
 
 #include <QDir>
 #include <QXmlStreamReader>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CellText.h"
-#include "SheetSource.h"
+#include "core/sheet/CellText.h"
+#include "core/sheet/SheetSource.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "XlsxWriterLibrary.h"
+#include "core/sheet/XlsxWriterLibrary.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "XmlScanner.h"
+#include "core/sheet/XmlScanner.h"
 
 #include <cstring>
 

@@ -1,19 +1,19 @@
-#include "ArchiveTypeForm.h"
+#include "gui/archive/ArchiveTypeForm.h"
 
-#include "ArchiveTypePrint.h"
-#include "ArchiveTypeTree.h"
+#include "gui/archive/ArchiveTypePrint.h"
+#include "gui/archive/ArchiveTypeTree.h"
 
-#include "archive/ArchiveTypeKeys.h"
-#include "common/AppContext.h"
-#include "common/MessageSink.h"
-#include "component/InputLimits.h"
-#include "component/QnColor.h"
-#include "component/QnDBEdit.h"
-#include "component/QnDataSource.h"
-#include "component/QnTreeView.h"
-#include "db/Schema.h"
-#include "db/Sql.h"
-#include "query/QnQuery.h"
+#include "core/archive/ArchiveTypeKeys.h"
+#include "core/common/AppContext.h"
+#include "core/common/MessageSink.h"
+#include "gui/widgets/InputLimits.h"
+#include "gui/widgets/QnColor.h"
+#include "gui/data/QnDBEdit.h"
+#include "gui/data/QnDataSource.h"
+#include "gui/widgets/QnTreeView.h"
+#include "core/db/Schema.h"
+#include "core/db/Sql.h"
+#include "core/query/QnQuery.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

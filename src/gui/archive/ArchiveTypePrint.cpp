@@ -1,12 +1,12 @@
-#include "ArchiveTypePrint.h"
+#include "gui/archive/ArchiveTypePrint.h"
 
-#include "archive/TypePrintList.h"
-#include "common/AppContext.h"
-#include "common/MessageSink.h"
-#include "component/PrevForm.h"
-#include "component/SelectItemForm.h"
-#include "db/FunLib.h"
-#include "query/QnQuery.h"
+#include "core/archive/TypePrintList.h"
+#include "core/common/AppContext.h"
+#include "core/common/MessageSink.h"
+#include "gui/dialogs/PrevForm.h"
+#include "gui/dialogs/SelectItemForm.h"
+#include "core/db/FunLib.h"
+#include "core/query/QnQuery.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "ArchiveTypeTree.h"
+#include "gui/archive/ArchiveTypeTree.h"
 
-#include "archive/ArchiveTypeKeys.h"
-#include "component/QnTreeView.h"
-#include "db/Database.h"
+#include "core/archive/ArchiveTypeKeys.h"
+#include "gui/widgets/QnTreeView.h"
+#include "core/db/Database.h"
 
 namespace ArchiveTypeTree {
 

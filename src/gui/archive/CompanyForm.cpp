@@ -1,13 +1,13 @@
-#include "CompanyForm.h"
+#include "gui/archive/CompanyForm.h"
 
-#include "common/AppContext.h"
-#include "common/MessageSink.h"
-#include "component/InputLimits.h"
-#include "component/QnDBEdit.h"
-#include "component/QnDataSource.h"
-#include "component/QnMain.h"
-#include "db/Schema.h"
-#include "query/QnQuery.h"
+#include "core/common/AppContext.h"
+#include "core/common/MessageSink.h"
+#include "gui/widgets/InputLimits.h"
+#include "gui/data/QnDBEdit.h"
+#include "gui/data/QnDataSource.h"
+#include "gui/forms/QnMain.h"
+#include "core/db/Schema.h"
+#include "core/query/QnQuery.h"
 
 #include <QGridLayout>
 #include <QLabel>

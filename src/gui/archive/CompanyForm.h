@@ -1,6 +1,6 @@
 #pragma once
 
-#include "component/QnDForm.h"
+#include "gui/forms/QnDForm.h"
 
 class TQnDBEdit;
 

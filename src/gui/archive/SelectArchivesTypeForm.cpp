@@ -1,12 +1,12 @@
-#include "SelectArchivesTypeForm.h"
+#include "gui/archive/SelectArchivesTypeForm.h"
 
-#include "ArchiveTypeTree.h"
+#include "gui/archive/ArchiveTypeTree.h"
 
-#include "common/AppContext.h"
-#include "common/MessageSink.h"
-#include "component/QnChild.h"
-#include "component/QnSetForm.h"
-#include "component/QnTreeView.h"
+#include "core/common/AppContext.h"
+#include "core/common/MessageSink.h"
+#include "gui/forms/QnChild.h"
+#include "gui/forms/QnSetForm.h"
+#include "gui/widgets/QnTreeView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

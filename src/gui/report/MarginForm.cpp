@@ -1,7 +1,7 @@
-#include "MarginForm.h"
+#include "gui/report/MarginForm.h"
 
-#include "common/MessageSink.h"
-#include "report/ReportRunTime.h"
+#include "core/common/MessageSink.h"
+#include "core/report/ReportRunTime.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

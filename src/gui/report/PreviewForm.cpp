@@ -1,10 +1,10 @@
-#include "PreviewForm.h"
+#include "gui/report/PreviewForm.h"
 
-#include "MarginForm.h"
-#include "ReportPageView.h"
-#include "ReportPrinting.h"
-#include "common/MessageSink.h"
-#include "report/ReportRunTime.h"
+#include "gui/report/MarginForm.h"
+#include "gui/report/ReportPageView.h"
+#include "gui/report/ReportPrinting.h"
+#include "core/common/MessageSink.h"
+#include "core/report/ReportRunTime.h"
 
 #include <QApplication>
 #include <QFileDialog>

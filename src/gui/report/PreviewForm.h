@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/ReportControl.h"
+#include "core/report/ReportControl.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "ReportPageView.h"
+#include "gui/report/ReportPageView.h"
 
-#include "report/ReportControl.h"
+#include "core/report/ReportControl.h"
 
 #include <QMouseEvent>
 #include <QPainter>

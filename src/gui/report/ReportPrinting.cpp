@@ -1,8 +1,8 @@
-#include "ReportPrinting.h"
+#include "gui/report/ReportPrinting.h"
 
-#include "PreviewForm.h"
-#include "common/MessageSink.h"
-#include "report/ReportRunTime.h"
+#include "gui/report/PreviewForm.h"
+#include "core/common/MessageSink.h"
+#include "core/report/ReportRunTime.h"
 
 #include <QApplication>
 #include <QLabel>

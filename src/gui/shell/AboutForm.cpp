@@ -1,6 +1,6 @@
-#include "AboutForm.h"
+#include "gui/shell/AboutForm.h"
 
-#include "SplashForm.h"
+#include "gui/shell/SplashForm.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,18 +1,19 @@
-#include "EnrolForm.h"
+#include "gui/shell/EnrolForm.h"
 
-#include "Manual.h"
-#include "NumberingForm.h"
-#include "ShellStyle.h"
-#include "common/AppContext.h"
-#include "common/Logon.h"
-#include "common/MachineSettings.h"
-#include "common/MessageSink.h"
-#include "common/Password.h"
-#include "component/InputLimits.h"
-#include "component/QnChild.h"
-#include "component/QnEdit.h"
-#include "component/QnThread.h"
-#include "db/Schema.h"
+#include "gui/shell/Manual.h"
+#include "gui/shell/NumberingForm.h"
+#include "gui/shell/ShellStyle.h"
+#include "core/common/AppContext.h"
+#include "core/db/Logon.h"
+#include "core/report/DeliveredTemplates.h"
+#include "core/common/MachineSettings.h"
+#include "core/common/MessageSink.h"
+#include "core/common/Password.h"
+#include "gui/widgets/InputLimits.h"
+#include "gui/forms/QnChild.h"
+#include "gui/widgets/QnEdit.h"
+#include "gui/dialogs/QnThread.h"
+#include "core/db/Schema.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -181,9 +182,9 @@ void TEnrolForm::registerReports()
     TQnThread progress;
     progress.setCaption(QStringLiteral("正在建立报表数据......"));
     progress.setProgressBar1(true);
-    progress.SetMax(int(std::size(Logon::DeliveredReports)));
+    progress.SetMax(int(DeliveredTemplates::entries().size()));
     progress.ShowWindow();
-    const bool ok = Logon::registerDeliveredReports([&progress](int n) { progress.SetPosition(n); });
+    const bool ok = DeliveredTemplates::registerAll([&progress](int n) { progress.SetPosition(n); });
     progress.HideWindow();
     if (!ok)
         ShowWarning(QStringLiteral("报表建立过程发生错误"));

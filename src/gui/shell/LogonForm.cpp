@@ -1,12 +1,12 @@
-#include "LogonForm.h"
+#include "gui/shell/LogonForm.h"
 
-#include "ShellStyle.h"
-#include "common/Logon.h"
-#include "common/MessageSink.h"
-#include "common/Password.h"
-#include "component/QnChild.h"
-#include "component/QnComboBox.h"
-#include "component/QnEdit.h"
+#include "gui/shell/ShellStyle.h"
+#include "core/db/Logon.h"
+#include "core/common/MessageSink.h"
+#include "core/common/Password.h"
+#include "gui/forms/QnChild.h"
+#include "gui/widgets/QnComboBox.h"
+#include "gui/widgets/QnEdit.h"
 
 #include <QComboBox>
 #include <QFormLayout>

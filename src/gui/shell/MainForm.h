@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgramWindows.h"
+#include "gui/shell/ProgramWindows.h"
 
 #include <QHash>
 #include <QMainWindow>

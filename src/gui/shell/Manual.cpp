@@ -1,8 +1,8 @@
-#include "Manual.h"
+#include "gui/shell/Manual.h"
 
-#include "common/AppContext.h"
-#include "component/DesktopServices.h"
-#include "db/FunLib.h"
+#include "core/common/AppContext.h"
+#include "gui/platform/DesktopServices.h"
+#include "core/db/FunLib.h"
 
 #include <QDir>
 #include <QDirIterator>

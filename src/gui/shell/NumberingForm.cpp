@@ -1,8 +1,8 @@
-#include "NumberingForm.h"
+#include "gui/shell/NumberingForm.h"
 
-#include "ShellStyle.h"
-#include "common/AppContext.h"
-#include "db/Lookups.h"
+#include "gui/shell/ShellStyle.h"
+#include "core/common/AppContext.h"
+#include "core/db/Lookups.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

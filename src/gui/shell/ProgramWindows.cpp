@@ -1,9 +1,9 @@
-#include "ProgramWindows.h"
+#include "gui/shell/ProgramWindows.h"
 
-#include "MainForm.h"
-#include "NumberingForm.h"
-#include "archive/ArchiveTypeForm.h"
-#include "archive/CompanyForm.h"
+#include "gui/shell/MainForm.h"
+#include "gui/shell/NumberingForm.h"
+#include "gui/archive/ArchiveTypeForm.h"
+#include "gui/archive/CompanyForm.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
-#include "ShellStyle.h"
+#include "gui/shell/ShellStyle.h"
 
-#include "common/AppContext.h"
-#include "component/QnInput.h"
+#include "core/common/AppContext.h"
+#include "gui/widgets/QnInput.h"
 
 #include <QFrame>
 #include <QIcon>

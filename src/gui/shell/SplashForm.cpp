@@ -1,4 +1,4 @@
-#include "SplashForm.h"
+#include "gui/shell/SplashForm.h"
 
 #include <QEventLoop>
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "archive/TypePrintList.h"
-#include "db/Sql.h"
+#include "core/archive/TypePrintList.h"
+#include "core/db/Sql.h"
 
 #include <QtTest>
 

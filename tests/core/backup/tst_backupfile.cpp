@@ -1,8 +1,8 @@
 #include "BackupTestSupport.h"
 #include "TestSupport.h"
 
-#include "backup/QnBackupFile.h"
-#include "common/MessageSink.h"
+#include "core/backup/QnBackupFile.h"
+#include "core/common/MessageSink.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

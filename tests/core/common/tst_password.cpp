@@ -1,4 +1,4 @@
-#include "common/Password.h"
+#include "core/common/Password.h"
 
 #include <QtTest>
 

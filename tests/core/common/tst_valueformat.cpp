@@ -1,6 +1,6 @@
-#include "common/MessageSink.h"
-#include "common/ValueFormat.h"
-#include "db/FunLib.h"
+#include "core/common/MessageSink.h"
+#include "core/common/ValueFormat.h"
+#include "core/db/FunLib.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "db/DemoData.h"
-#include "db/FunLib.h"
+#include "core/db/DemoData.h"
+#include "core/db/FunLib.h"
 
 #include <QtTest>
 

@@ -1,15 +1,15 @@
 #include "TestSupport.h"
 
-#include "common/AppContext.h"
-#include "common/Clock.h"
-#include "common/MachineSettings.h"
-#include "common/MessageSink.h"
-#include "db/Database.h"
-#include "db/EngineError.h"
-#include "db/FunLib.h"
-#include "db/KeyGenerator.h"
-#include "db/Lookups.h"
-#include "db/Sql.h"
+#include "core/common/AppContext.h"
+#include "core/common/Clock.h"
+#include "core/common/MachineSettings.h"
+#include "core/common/MessageSink.h"
+#include "core/db/Database.h"
+#include "core/db/EngineError.h"
+#include "core/db/FunLib.h"
+#include "core/db/KeyGenerator.h"
+#include "core/db/Lookups.h"
+#include "core/db/Sql.h"
 
 #include <QSet>
 #include <QSqlError>

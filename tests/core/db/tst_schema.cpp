@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
-#include "db/Database.h"
-#include "db/EngineError.h"
-#include "db/FunLib.h"
-#include "db/Schema.h"
-#include "db/Sql.h"
+#include "core/db/Database.h"
+#include "core/db/EngineError.h"
+#include "core/db/FunLib.h"
+#include "core/db/Schema.h"
+#include "core/db/Sql.h"
 
 #include <QFileInfo>
 #include <QLockFile>

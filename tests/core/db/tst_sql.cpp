@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "db/Database.h"
-#include "db/Sql.h"
+#include "core/db/Database.h"
+#include "core/db/Sql.h"
 
 #include <QSqlQuery>
 #include <QtTest>

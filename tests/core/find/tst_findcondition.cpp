@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "db/FunLib.h"
-#include "db/Sql.h"
-#include "find/FindCondition.h"
+#include "core/db/FunLib.h"
+#include "core/db/Sql.h"
+#include "core/find/FindCondition.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

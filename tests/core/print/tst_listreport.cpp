@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "print/ListReport.h"
+#include "core/print/ListReport.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
-#include "common/MessageSink.h"
-#include "db/Database.h"
-#include "db/FunLib.h"
-#include "db/Sql.h"
-#include "query/QnQuery.h"
+#include "core/common/MessageSink.h"
+#include "core/db/Database.h"
+#include "core/db/FunLib.h"
+#include "core/db/Sql.h"
+#include "core/query/QnQuery.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>

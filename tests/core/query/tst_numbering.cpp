@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 
-#include "common/Clock.h"
-#include "common/MessageSink.h"
-#include "db/Database.h"
-#include "db/KeyGenerator.h"
-#include "db/Sql.h"
-#include "query/Numbering.h"
-#include "query/QnQuery.h"
+#include "core/common/Clock.h"
+#include "core/common/MessageSink.h"
+#include "core/db/Database.h"
+#include "core/db/KeyGenerator.h"
+#include "core/db/Sql.h"
+#include "core/query/Numbering.h"
+#include "core/query/QnQuery.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
-#include "common/AppContext.h"
-#include "common/Clock.h"
-#include "common/MessageSink.h"
-#include "db/Sql.h"
-#include "query/QnQuery.h"
+#include "core/common/AppContext.h"
+#include "core/common/Clock.h"
+#include "core/common/MessageSink.h"
+#include "core/db/Sql.h"
+#include "core/query/QnQuery.h"
 
 #include <QSignalSpy>
 #include <QtTest>

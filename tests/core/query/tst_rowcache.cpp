@@ -1,4 +1,4 @@
-#include "query/RowCache.h"
+#include "core/query/RowCache.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "common/Gbk.h"
-#include "common/MessageSink.h"
-#include "report/DatasetToExcel.h"
-#include "report/ReportRowSource.h"
+#include "core/common/Gbk.h"
+#include "core/common/MessageSink.h"
+#include "core/report/DatasetToExcel.h"
+#include "core/report/ReportRowSource.h"
 
 #include <QFile>
 #include <QTemporaryDir>

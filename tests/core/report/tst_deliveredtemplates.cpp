@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
-#include "common/MessageSink.h"
-#include "report/DeliveredTemplates.h"
-#include "report/ReportRowSource.h"
-#include "report/ReportRunTime.h"
-#include "report/ReportText.h"
+#include "core/common/MessageSink.h"
+#include "core/report/DeliveredTemplates.h"
+#include "core/report/ReportRowSource.h"
+#include "core/report/ReportRunTime.h"
+#include "core/report/ReportText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "common/MessageSink.h"
-#include "report/ReportControl.h"
-#include "report/ReportText.h"
+#include "core/common/MessageSink.h"
+#include "core/report/ReportControl.h"
+#include "core/report/ReportText.h"
 
 #include <QImage>
 #include <QPainter>

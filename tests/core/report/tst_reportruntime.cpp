@@ -1,15 +1,15 @@
 #include "TestSupport.h"
 
-#include "common/Clock.h"
-#include "common/MessageSink.h"
-#include "report/ReportRowSource.h"
-#include "report/ReportRunTime.h"
+#include "core/common/Clock.h"
+#include "core/common/MessageSink.h"
+#include "core/report/ReportRowSource.h"
+#include "core/report/ReportRunTime.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "db/Database.h"
+#include "core/db/Database.h"
 
 namespace {
 

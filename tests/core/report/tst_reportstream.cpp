@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "common/Gbk.h"
-#include "common/MessageSink.h"
-#include "report/ReportControl.h"
+#include "core/common/Gbk.h"
+#include "core/common/MessageSink.h"
+#include "core/report/ReportControl.h"
 
 #include <QBuffer>
 #include <QImage>

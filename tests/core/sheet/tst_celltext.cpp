@@ -1,5 +1,5 @@
-#include "sheet/CellText.h"
-#include "sheet/XmlScanner.h"
+#include "core/sheet/CellText.h"
+#include "core/sheet/XmlScanner.h"
 
 #include <QtTest>
 

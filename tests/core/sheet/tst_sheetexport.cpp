@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
-#include "db/Database.h"
-#include "sheet/SheetExport.h"
-#include "sheet/SheetReader.h"
+#include "core/db/Database.h"
+#include "core/sheet/SheetExport.h"
+#include "core/sheet/SheetReader.h"
 
-#include "common/MessageSink.h"
+#include "core/common/MessageSink.h"
 
 #include <QProcess>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "sheet/SheetReader.h"
-#include "sheet/SheetWriter.h"
+#include "core/sheet/SheetReader.h"
+#include "core/sheet/SheetWriter.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>

@@ -1,16 +1,16 @@
 #include "TestSupport.h"
 
-#include "archive/CompanyForm.h"
-#include "common/AppContext.h"
-#include "common/Clock.h"
-#include "common/MessageSink.h"
-#include "component/QnDBEdit.h"
-#include "component/QnDataSource.h"
-#include "component/QnMain.h"
-#include "db/Sql.h"
-#include "query/QnQuery.h"
-#include "shell/MainForm.h"
-#include "shell/Startup.h"
+#include "gui/archive/CompanyForm.h"
+#include "core/common/AppContext.h"
+#include "core/common/Clock.h"
+#include "core/common/MessageSink.h"
+#include "gui/data/QnDBEdit.h"
+#include "gui/data/QnDataSource.h"
+#include "gui/forms/QnMain.h"
+#include "core/db/Sql.h"
+#include "core/query/QnQuery.h"
+#include "gui/shell/MainForm.h"
+#include "gui/shell/Startup.h"
 
 #include <QDir>
 #include <QInputMethodEvent>

@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 
-#include "common/MessageSink.h"
-#include "report/MarginForm.h"
-#include "report/PreviewForm.h"
-#include "report/ReportPageView.h"
-#include "report/ReportPrinting.h"
-#include "report/ReportRowSource.h"
-#include "report/ReportRunTime.h"
+#include "core/common/MessageSink.h"
+#include "gui/report/MarginForm.h"
+#include "gui/report/PreviewForm.h"
+#include "gui/report/ReportPageView.h"
+#include "gui/report/ReportPrinting.h"
+#include "core/report/ReportRowSource.h"
+#include "core/report/ReportRunTime.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -2,11 +2,11 @@
 
 // Helpers shared by the shell's window tests (header only; each tst_*.cpp is its own program).
 
-#include "common/Password.h"
-#include "component/DesktopServices.h"
-#include "component/MessageBoxes.h"
-#include "db/Sql.h"
-#include "shell/Startup.h"
+#include "core/common/Password.h"
+#include "gui/platform/DesktopServices.h"
+#include "gui/platform/MessageBoxes.h"
+#include "core/db/Sql.h"
+#include "gui/shell/Startup.h"
 
 #include "TestSupport.h"
 

@@ -1,9 +1,9 @@
 #include "ShellTestSupport.h"
 
-#include "common/AppContext.h"
-#include "common/MachineSettings.h"
-#include "shell/EnrolForm.h"
-#include "shell/NumberingForm.h"
+#include "core/common/AppContext.h"
+#include "core/common/MachineSettings.h"
+#include "gui/shell/EnrolForm.h"
+#include "gui/shell/NumberingForm.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

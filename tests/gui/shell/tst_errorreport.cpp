@@ -1,9 +1,9 @@
 #include "ShellTestSupport.h"
 
-#include "common/AppError.h"
-#include "component/MessageForm.h"
-#include "db/Database.h"
-#include "shell/QnApplication.h"
+#include "core/common/AppError.h"
+#include "gui/dialogs/MessageForm.h"
+#include "core/db/Database.h"
+#include "gui/shell/QnApplication.h"
 
 #include <QMessageBox>
 #include <QPlainTextEdit>

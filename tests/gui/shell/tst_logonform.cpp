@@ -1,11 +1,11 @@
 #include "ShellTestSupport.h"
 
-#include "common/AppContext.h"
-#include "common/MachineSettings.h"
-#include "component/SingleInstance.h"
-#include "db/Database.h"
-#include "shell/EnrolForm.h"
-#include "shell/LogonForm.h"
+#include "core/common/AppContext.h"
+#include "core/common/MachineSettings.h"
+#include "gui/platform/SingleInstance.h"
+#include "core/db/Database.h"
+#include "gui/shell/EnrolForm.h"
+#include "gui/shell/LogonForm.h"
 
 #include <QComboBox>
 #include <QLineEdit>

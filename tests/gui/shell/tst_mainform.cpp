@@ -1,19 +1,19 @@
 #include "ShellTestSupport.h"
 
-#include "common/AppContext.h"
-#include "common/AppError.h"
-#include "common/Clock.h"
-#include "common/MachineSettings.h"
-#include "component/QnChild.h"
-#include "component/QnMain.h"
-#include "component/SingleInstance.h"
-#include "db/Database.h"
-#include "db/Lookups.h"
-#include "maintenance/CleanUp.h"
-#include "shell/AboutForm.h"
-#include "shell/MainForm.h"
-#include "shell/NumberingForm.h"
-#include "shell/SplashForm.h"
+#include "core/common/AppContext.h"
+#include "core/common/AppError.h"
+#include "core/common/Clock.h"
+#include "core/common/MachineSettings.h"
+#include "gui/forms/QnChild.h"
+#include "gui/forms/QnMain.h"
+#include "gui/platform/SingleInstance.h"
+#include "core/db/Database.h"
+#include "core/db/Lookups.h"
+#include "core/maintenance/CleanUp.h"
+#include "gui/shell/AboutForm.h"
+#include "gui/shell/MainForm.h"
+#include "gui/shell/NumberingForm.h"
+#include "gui/shell/SplashForm.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +26,7 @@
 namespace {
 
 // A program window as the later screens build them: a TQnChild, fields, and a data set that may be editing.
-class TTestProgramForm : public QWidget, public TQnDataSetState
+class TTestProgramForm : public QWidget, public DataSetState
 {
 public:
     // Created as a plain child of the main window: showing it makes it a window of its own.
