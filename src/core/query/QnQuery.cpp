@@ -1,6 +1,5 @@
 #include "core/query/QnQuery.h"
 
-#include "core/query/Numbering.h"
 #include "core/common/AppContext.h"
 #include "core/common/Clock.h"
 #include "core/common/Gbk.h"
@@ -11,6 +10,8 @@
 #include "core/db/KeyGenerator.h"
 #include "core/db/Schema.h"
 #include "core/db/Sql.h"
+#include "core/db/SqlStatement.h"
+#include "core/query/Numbering.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,126 +27,6 @@ const QString RowIdColumn = QStringLiteral("QN_ROWID_");
 QString msgDbError()
 {
     return QStringLiteral("数据库操作过程发生错误");
-}
-
-struct Token
-{
-    QString word;  // upper-case word, or the punctuation character
-    int end = 0;   // offset just past the token in the statement
-    int start = 0; // offset of its first character
-};
-
-// The top-level tokens of a statement (nothing inside parentheses, quotes skipped), enough to tell whether it
-// reads one table row for row.
-QList<Token> topLevelTokens(const QString& sql)
-{
-    QList<Token> out;
-    int depth = 0;
-    const int n = int(sql.size());
-    for (int i = 0; i < n;) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            int j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == close) {
-                    if (j + 1 < n && sql.at(j + 1) == close && close != QLatin1Char(']')) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            if (depth == 0 && c != QLatin1Char('\''))
-                out.append({QStringLiteral("\"ID"), j + 1, i});
-            else if (depth == 0)
-                out.append({QStringLiteral("'"), j + 1, i});
-            i = j + 1;
-            continue;
-        }
-        if (c == QLatin1Char('(')) {
-            if (depth == 0)
-                out.append({QStringLiteral("("), i + 1, i});
-            ++depth;
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char(')')) {
-            depth = qMax(0, depth - 1);
-            ++i;
-            continue;
-        }
-        if (c.isSpace()) {
-            ++i;
-            continue;
-        }
-        if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('*')) {
-            int j = i;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') ||
-                             sql.at(j) == QLatin1Char('.') || sql.at(j) == QLatin1Char('*')))
-                ++j;
-            if (depth == 0)
-                out.append({sql.mid(i, j - i).toUpper(), j, i});
-            i = j;
-            continue;
-        }
-        if (depth == 0)
-            out.append({QString(c), i + 1, i});
-        ++i;
-    }
-    return out;
-}
-
-// For "SELECT ... FROM table [alias] [WHERE ...] [ORDER BY ...] [LIMIT ...]": the table and the offset just
-// after SELECT. Anything else (joins, grouping, DISTINCT, compound statements) gives an empty table.
-QString singleTable(const QString& sql, int* selectEnd)
-{
-    const QList<Token> t = topLevelTokens(sql);
-    if (t.size() < 4 || t.at(0).word != QLatin1String("SELECT") || t.at(1).word == QLatin1String("DISTINCT") ||
-        t.at(1).word == QLatin1String("ALL"))
-        return {};
-    static const QStringList forbidden{"GROUP", "UNION", "INTERSECT", "EXCEPT", "HAVING", "WINDOW", "JOIN", "VALUES"};
-    int from = -1;
-    for (int i = 0; i < t.size(); ++i) {
-        if (forbidden.contains(t.at(i).word))
-            return {};
-        if (from < 0 && t.at(i).word == QLatin1String("FROM"))
-            from = i;
-    }
-    if (from < 0 || from + 1 >= t.size())
-        return {};
-    const QString table = t.at(from + 1).word;
-    if (!Sql::isIdentifier(table))
-        return {};
-    int next = from + 2;
-    static const QStringList clauses{"WHERE", "ORDER", "LIMIT", "INDEXED", "NOT"};
-    if (next < t.size() && t.at(next).word == QLatin1String("AS"))
-        next += 2;
-    else if (next < t.size() && Sql::isIdentifier(t.at(next).word) && !clauses.contains(t.at(next).word))
-        ++next;
-    if (next < t.size() && t.at(next).word != QLatin1String("WHERE") && t.at(next).word != QLatin1String("ORDER") &&
-        t.at(next).word != QLatin1String("LIMIT") && t.at(next).word != QLatin1String(";"))
-        return {};
-    *selectEnd = t.at(0).end;
-    return table;
-}
-
-// The statement without its closing ORDER BY: counts and sums need no order, and sorting every row of a
-// large result only to count it costs more than the count.
-QString withoutOrder(const QString& sql)
-{
-    const QList<Token> t = topLevelTokens(sql);
-    int order = -1;
-    for (int i = 0; i + 1 < t.size(); ++i)
-        if (t.at(i).word == QLatin1String("ORDER") && t.at(i + 1).word == QLatin1String("BY"))
-            order = i;
-    if (order < 0)
-        return sql;
-    for (int i = order; i < t.size(); ++i)
-        if (t.at(i).word == QLatin1String("LIMIT"))
-            return sql; // the order decides which rows there are
-    return sql.left(t.at(order).start);
 }
 
 QVariant cleaned(const QVariant& v)
@@ -185,7 +66,8 @@ TQnQuery::TQnQuery(QObject* parent) : QAbstractTableModel(parent), m_cache(256, 
 
 TQnQuery::~TQnQuery() = default;
 
-// ---------------------------------------------------------------- statement and table
+// ---------------------------------------------------------------- statement
+// and table
 
 void TQnQuery::setSql(const QString& sql)
 {
@@ -333,19 +215,25 @@ bool TQnQuery::detectRowId()
     QString sql = m_sql.trimmed();
     while (sql.endsWith(QLatin1Char(';')))
         sql = sql.chopped(1).trimmed();
-    int selectEnd = 0;
-    const QString table = singleTable(sql, &selectEnd);
+    // The statement is wrapped in others: a closing line comment must not swallow
+    // what follows it.
+    if (sql.contains(QLatin1String("--")))
+        sql += QLatin1Char('\n');
+    const SqlStatement statement(sql);
+    const QString table = statement.singleTable();
     const QString target = cleanTable();
     m_hasRowId = !table.isEmpty() && (target.isEmpty() || table.compare(target, Qt::CaseInsensitive) == 0);
-    if (m_hasRowId)
+    if (m_hasRowId) {
+        const int selectEnd = statement.selectEnd();
         m_select =
             sql.left(selectEnd) + QStringLiteral(" rowid AS ") + RowIdColumn + QLatin1Char(',') + sql.mid(selectEnd);
-    else
+    } else {
         m_select =
             QStringLiteral("SELECT NULL AS ") + RowIdColumn + QStringLiteral(", * FROM (") + sql + QStringLiteral(")");
-    m_plainSelect = m_hasRowId ? withoutOrder(m_select)
+    }
+    m_plainSelect = m_hasRowId ? SqlStatement(m_select).withoutOrderBy()
                                : QStringLiteral("SELECT NULL AS ") + RowIdColumn + QStringLiteral(", * FROM (") +
-                                     withoutOrder(sql) + QStringLiteral(")");
+                                     statement.withoutOrderBy() + QStringLiteral(")");
     return m_hasRowId;
 }
 
@@ -388,8 +276,9 @@ bool TQnQuery::fetchRows(int offset, int limit, QList<Row>* rows)
             rows->append(readRow(q));
         return true;
     }
-    // Sort only the row ids (the index often covers them), then read the window's rows by id: a window deep
-    // in a large sorted result does not drag every row before it through the sorter.
+    // Sort only the row ids (the index often covers them), then read the window's
+    // rows by id: a window deep in a large sorted result does not drag every row
+    // before it through the sorter.
     if (!q.exec(QStringLiteral("SELECT ") + RowIdColumn + QStringLiteral(" FROM (") + m_select + QLatin1Char(')') +
                 exclusion() + window))
         return false;
@@ -630,7 +519,7 @@ bool TQnQuery::OpenQuery()
             m_select = QStringLiteral("SELECT NULL AS ") + RowIdColumn + QStringLiteral(", * FROM (") + m_sql +
                        QStringLiteral(")");
             m_plainSelect = QStringLiteral("SELECT NULL AS ") + RowIdColumn + QStringLiteral(", * FROM (") +
-                            withoutOrder(m_sql) + QStringLiteral(")");
+                            SqlStatement(m_sql).withoutOrderBy() + QStringLiteral(")");
             ok = q.exec(QStringLiteral("SELECT * FROM (") + m_select + QStringLiteral(") LIMIT 0"));
         }
         if (!ok) {
@@ -811,7 +700,8 @@ int TQnQuery::locate(const QString& column, const QVariant& wanted)
     for (const Pinned& p : m_pinned)
         if (!(isEditing() && p.pos == m_current) && textOf(cell(p.values, c)) == target)
             return p.pos;
-    // The row's place among the result's rows, numbered in the result's own order.
+    // The row's place among the result's rows, numbered in the result's own
+    // order.
     const QString col = Sql::identifier(m_columns.at(c));
     if (col.isEmpty())
         return -1;
@@ -827,7 +717,8 @@ int TQnQuery::locate(const QString& column, const QVariant& wanted)
         !q.next())
         return -1;
     int row = q.value(0).toInt() - 1;
-    // From a place among the result's rows to a place in the list, which also holds the pinned rows.
+    // From a place among the result's rows to a place in the list, which also
+    // holds the pinned rows.
     for (const Pinned& p : m_pinned)
         if (p.pos <= row)
             ++row;
@@ -965,7 +856,8 @@ bool TQnQuery::fillOne(const TInsertData& d)
         return false;
     }
     if (kind == QLatin1String("T")) {
-        // Keys must stay ahead of the rows already in the table (made by an earlier run).
+        // Keys must stay ahead of the rows already in the table (made by an earlier
+        // run).
         const QString seen =
             Database::folder() + QLatin1Char('|') + table + QLatin1Char('|') + column + QLatin1Char('|') + d.prefix;
         if (!observedKeys().contains(seen)) {
@@ -1038,7 +930,8 @@ bool TQnQuery::validate()
             }
         }
     }
-    // What the table cannot hold is refused even in silent mode: writing it would lose the value.
+    // What the table cannot hold is refused even in silent mode: writing it would
+    // lose the value.
     for (const TableColumn& tc : m_tableColumns) {
         const int c = columnIndex(tc.name);
         if (c < 0)
@@ -1114,8 +1007,9 @@ bool TQnQuery::runCheck(TCheckData& check, bool* refused)
         failure = check.lookup ? !found : found;
         if (!failure)
             return true;
-        // A generated number that clashes (someone took it meanwhile) is drawn again. Only for a new record:
-        // an edited record keeps the number its user typed.
+        // A generated number that clashes (someone took it meanwhile) is drawn
+        // again. Only for a new record: an edited record keeps the number its user
+        // typed.
         if (attempt == 0 && m_state == Insert && !check.noRenumber && RenumberColumn(check.checkedColumn))
             continue;
         break;
@@ -1165,7 +1059,8 @@ QString TQnQuery::sqlValue(const QString& column, const QVariant& v) const
             return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
         return Sql::numberOrNull(textOf(v));
     case 'B':
-        // A blob literal is hex digits only; nothing of the value can reach the statement's syntax.
+        // A blob literal is hex digits only; nothing of the value can reach the
+        // statement's syntax.
         return QStringLiteral("X'") + QString::fromLatin1(v.toByteArray().toHex()) + QLatin1Char('\'');
     default:
         return Sql::quote(textOf(v));
@@ -1176,7 +1071,8 @@ QString TQnQuery::keyCondition(bool useOld) const
 {
     const Row& r = useOld ? m_old : m_buffer;
     QStringList cols = keyColumns();
-    if (cols.isEmpty()) // no key: the row is the one holding every remembered value
+    if (cols.isEmpty()) // no key: the row is the one holding every remembered
+                        // value
         for (const TableColumn& tc : m_tableColumns)
             if (tc.kind != 'B' && hasColumn(tc.name))
                 cols << tc.name;
@@ -1213,7 +1109,8 @@ bool TQnQuery::composedSave()
     const bool adding = m_state == Insert;
     const bool declaredKey = !keyColumns().isEmpty();
     const qint64 oldId = !adding && !m_old.isEmpty() ? m_old.at(0).toLongLong() : 0;
-    // Without a declared key the row id names an edited row; a new row is then only appended.
+    // Without a declared key the row id names an edited row; a new row is then
+    // only appended.
     QString key;
     if (declaredKey)
         key = keyCondition(!adding);
@@ -1252,12 +1149,14 @@ bool TQnQuery::composedSave()
         if (!q.exec(sql))
             return engineFailure(q.lastError());
         rowId = q.lastInsertId().toLongLong();
-        // The new row must be found again by its key; when it is not, the key's index is damaged.
+        // The new row must be found again by its key; when it is not, the key's
+        // index is damaged.
         if (declaredKey) {
             if (!q.exec(QStringLiteral("SELECT rowid FROM ") + table + QStringLiteral(" WHERE ") + keyCondition(false)))
                 return engineFailure(q.lastError());
             if (!q.next()) {
-                fail(QStringLiteral("数据保存过程发生错误,可能数据库索引已损坏，请先修复损坏的数据库索引"));
+                fail(QStringLiteral("数据保存过程发生错误,"
+                                    "可能数据库索引已损坏，请先修复损坏的数据库索引"));
                 return false;
             }
             if (rowId <= 0)
@@ -1301,8 +1200,8 @@ bool TQnQuery::SaveRecord()
     Row values = m_buffer;
     m_state = Browse; // the views read the saved row from here on, not the edit buffer
     if (m_local && !m_hasRowId && p < 0) {
-        // A result without row ids cannot hide the table's row behind a pinned one: the change stays in the
-        // row's cached segment.
+        // A result without row ids cannot hide the table's row behind a pinned one:
+        // the change stays in the row's cached segment.
         m_cache.update(baseOffset(row), values);
         emit dataChanged(index(row, 0), index(row, qMax(0, int(m_columns.size()) - 1)));
     } else if (m_local) {
@@ -1313,13 +1212,15 @@ bool TQnQuery::SaveRecord()
         postRow(id, values);
     } else if (m_hasRowId) {
         Row stored = readRowById(m_savedRowId);
-        if (stored.isEmpty()) { // no longer within the statement's condition: show what was saved
+        if (stored.isEmpty()) { // no longer within the statement's condition: show
+                                // what was saved
             stored = values;
             stored[0] = m_savedRowId;
         }
         postRow(m_savedRowId, stored);
     } else {
-        // A result that is not one table row for row: read the rows again around the same position.
+        // A result that is not one table row for row: read the rows again around
+        // the same position.
         beginResetModel();
         m_pinned.clear();
         m_cache.clear();
@@ -1347,8 +1248,8 @@ void TQnQuery::postRow(qint64 rowId, const Row& values)
         m_pinned[p].rowId = rowId;
         m_pinned[p].values = values;
     } else {
-        // A row of the table's result becomes a pinned row: it stays where the user saw it, and the
-        // result's rows are read without it from now on.
+        // A row of the table's result becomes a pinned row: it stays where the user
+        // saw it, and the result's rows are read without it from now on.
         const Row* before = m_cache.row(baseOffset(row));
         if (before)
             adjustSums(*before, -1);
@@ -1452,7 +1353,8 @@ bool TQnQuery::DeleteRecord()
             return false;
         QSqlQuery q(Database::db());
         const qint64 rowId = values.at(0).toLongLong();
-        // Without a declared key the row id names the row: rows that hold the same values stay.
+        // Without a declared key the row id names the row: rows that hold the same
+        // values stay.
         const QString where = m_hasRowId && rowId > 0 && keyColumns().isEmpty()
                                   ? QStringLiteral("rowid = ") + Sql::number(double(rowId))
                                   : key;
@@ -1510,7 +1412,8 @@ bool TQnQuery::DeleteRecord()
     return true;
 }
 
-// ---------------------------------------------------------------- footers and presentation
+// ---------------------------------------------------------------- footers and
+// presentation
 
 QVariant TQnQuery::footerValue(const QString& column) const
 {

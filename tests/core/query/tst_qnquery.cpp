@@ -106,6 +106,35 @@ private slots:
         QCOMPARE(sink.texts(), QStringList{"数据库操作过程发生错误"});
     }
 
+    // The statement is wrapped in the list's own statements: its comments must not swallow them or hide
+    // parts of it from the count.
+    void statementWithComments_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("count");
+        QTest::newRow("closing line comment") << "SELECT * FROM SYS_USER_TABLE -- 用户" << 2;
+        QTest::newRow("commented order before the condition")
+            << "SELECT * FROM SYS_USER_TABLE -- ORDER BY USE_ID\nWHERE USE_ID = '001'" << 1;
+        QTest::newRow("grouped, closing comment") << "SELECT USE_ID FROM SYS_USER_TABLE GROUP BY USE_ID -- 分组" << 2;
+        QTest::newRow("block comment with a quote")
+            << "SELECT * FROM SYS_USER_TABLE /* it's */ WHERE USE_ID > '001'" << 1;
+    }
+    void statementWithComments()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, count);
+        TestEnv env;
+        QVERIFY(env.ok());
+        addUser("002", "李四");
+        addUser("001", "张三");
+        RecordingSink sink;
+        TQnQuery q;
+        q.setSql(sql);
+        QVERIFY(q.OpenQuery());
+        QCOMPARE(q.recordCount(), count);
+        QVERIFY(sink.texts().isEmpty());
+    }
+
     void appendAndSave()
     {
         TestEnv env;
