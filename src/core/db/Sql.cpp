@@ -52,9 +52,14 @@ QString quoteDate(const QString& value)
 
 QString number(double value)
 {
+    return std::isfinite(value) ? decimal(value, 10) : QStringLiteral("NULL");
+}
+
+QString decimal(double value, int places)
+{
     if (!std::isfinite(value))
-        return QStringLiteral("NULL");
-    QString s = QString::number(value, 'f', 10);
+        return {};
+    QString s = QString::number(value, 'f', places);
     if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0')))
             s.chop(1);

@@ -15,6 +15,9 @@ QString quote(const QString& value);
 QString quoteDate(const QString& value);
 // A number as SQL text (never in exponent form for ordinary magnitudes); NULL for empty or non-numeric text.
 QString number(double value);
+// value as plain decimal text with at most places decimals and no trailing zeros ("-0" is "0"); empty when
+// it is not finite. number() writes SQL with it; lists show numbers with it.
+QString decimal(double value, int places);
 QString numberOrNull(const QString& text);
 // A column or table name from configuration: letters, digits and '_' only, else empty (refused).
 QString identifier(const QString& name);

@@ -18,7 +18,6 @@
 #include <QSqlRecord>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -452,18 +451,7 @@ QVariant TQnQuery::cell(const Row& r, int column) const
 
 QString TQnQuery::formatNumber(double value)
 {
-    if (!std::isfinite(value))
-        return {};
-    QString s = QString::number(value, 'f', 8);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return s;
+    return Sql::decimal(value, 8);
 }
 
 QString TQnQuery::textOf(const QVariant& v) const

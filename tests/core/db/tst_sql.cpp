@@ -91,6 +91,34 @@ private slots:
         QCOMPARE(Sql::number(value), sql);
     }
 
+    // The list shows numbers with the same text the statements get, only with fewer places.
+    void decimals_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("places");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("third") << 1.0 / 3 << 8 << "0.33333333"
+                               << "0.3333333333";
+        QTest::newRow("tiny negative") << -1e-9 << 8 << "0"
+                                       << "-0.000000001";
+        QTest::newRow("rounds up") << 2.999999999 << 8 << "3"
+                                   << "2.999999999";
+        QTest::newRow("infinite") << qInf() << 8 << ""
+                                  << "NULL";
+        QTest::newRow("not a number") << qQNaN() << 8 << ""
+                                      << "NULL";
+    }
+    void decimals()
+    {
+        QFETCH(double, value);
+        QFETCH(int, places);
+        QFETCH(QString, text);
+        QFETCH(QString, sql);
+        QCOMPARE(Sql::decimal(value, places), text);
+        QCOMPARE(Sql::number(value), sql);
+    }
+
     void identifiers()
     {
         QVERIFY(Sql::isIdentifier(QStringLiteral("TEXT_FIELD1")));
