@@ -2,18 +2,13 @@
 
 #include "core/common/AppContext.h"
 #include "core/common/Clock.h"
-#include "core/common/Gbk.h"
 #include "core/common/MessageSink.h"
+#include "core/common/Numbers.h"
 #include "core/db/Database.h"
-#include "core/db/EngineError.h"
-#include "core/db/FunLib.h"
-#include "core/db/KeyGenerator.h"
 #include "core/db/Schema.h"
 #include "core/db/Sql.h"
 #include "core/db/SqlStatement.h"
-#include "core/query/Numbering.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -23,50 +18,22 @@ namespace {
 
 const QString RowIdColumn = QStringLiteral("QN_ROWID_");
 
-QString msgDbError()
-{
-    return QStringLiteral("数据库操作过程发生错误");
-}
-
 QVariant cleaned(const QVariant& v)
 {
     return v.isNull() ? QVariant() : v;
 }
 
-QString literal(const QString& kind, const QString& value)
-{
-    if (kind == QLatin1String("N"))
-        return Sql::numberOrNull(value);
-    if (kind == QLatin1String("D"))
-        return Sql::quoteDate(value);
-    return Sql::quote(value);
-}
-
-QString condition(const QString& column, const QString& kind, const QString& value)
-{
-    const QString lit = literal(kind, value);
-    if (lit == QLatin1String("NULL"))
-        return column + QStringLiteral(" IS NULL");
-    return column + QStringLiteral(" = ") + lit;
-}
-
-QSet<QString>& observedKeys()
-{
-    static QSet<QString> s;
-    return s;
-}
-
 } // namespace
 
-TQnQuery::TQnQuery(QObject* parent) : QAbstractTableModel(parent), m_cache(256, 16)
+TQnQuery::TQnQuery(QObject* parent)
+    : QAbstractTableModel(parent), m_writer(std::make_unique<RecordWriter>(*this)), m_cache(256, 16)
 {
     m_cache.setFetch([this](int offset, int limit, QList<Row>* rows) { return fetchRows(offset, limit, rows); });
 }
 
 TQnQuery::~TQnQuery() = default;
 
-// ---------------------------------------------------------------- statement
-// and table
+// ---------------------------------------------------------------- statement and table
 
 void TQnQuery::setSql(const QString& sql)
 {
@@ -214,8 +181,7 @@ bool TQnQuery::detectRowId()
     QString sql = m_sql.trimmed();
     while (sql.endsWith(QLatin1Char(';')))
         sql = sql.chopped(1).trimmed();
-    // The statement is wrapped in others: a closing line comment must not swallow
-    // what follows it.
+    // The statement is wrapped in others: a closing line comment must not swallow what follows it.
     if (sql.contains(QLatin1String("--")))
         sql += QLatin1Char('\n');
     const SqlStatement statement(sql);
@@ -275,9 +241,8 @@ bool TQnQuery::fetchRows(int offset, int limit, QList<Row>* rows)
             rows->append(readRow(q));
         return true;
     }
-    // Sort only the row ids (the index often covers them), then read the window's
-    // rows by id: a window deep in a large sorted result does not drag every row
-    // before it through the sorter.
+    // Sort only the row ids (the index often covers them), then read the window's rows by id: a window deep
+    // in a large sorted result does not drag every row before it through the sorter.
     if (!q.exec(QStringLiteral("SELECT ") + RowIdColumn + QStringLiteral(" FROM (") + m_select + QLatin1Char(')') +
                 exclusion() + window))
         return false;
@@ -342,58 +307,6 @@ bool TQnQuery::computeBaseSums() const
     for (int i = 0; i < names.size(); ++i)
         m_baseSums.insert(names.at(i), q.value(i).toDouble());
     return true;
-}
-
-void TQnQuery::rebuildTableColumns()
-{
-    m_tableColumns.clear();
-    const QString table = cleanTable();
-    if (table.isEmpty())
-        return;
-    QSqlQuery q(Database::db());
-    if (!q.exec(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
-        return;
-    while (q.next()) {
-        TableColumn c;
-        c.name = q.value(1).toString();
-        const QString declared = q.value(2).toString().toUpper();
-        if (const Schema::Column* s = Schema::column(table, c.name)) {
-            switch (s->kind) {
-            case Schema::ColumnKind::Date:
-                c.kind = 'D';
-                break;
-            case Schema::ColumnKind::Number:
-            case Schema::ColumnKind::Integer:
-                c.kind = 'N';
-                break;
-            case Schema::ColumnKind::Blob:
-                c.kind = 'B';
-                break;
-            case Schema::ColumnKind::Text:
-                c.kind = 'T';
-                break;
-            }
-            c.width = s->kind == Schema::ColumnKind::Text ? s->width : 0;
-        } else if (declared.contains(QLatin1String("INT")) || declared.contains(QLatin1String("REAL")) ||
-                   declared.contains(QLatin1String("NUM")) || declared.contains(QLatin1String("FLOA")) ||
-                   declared.contains(QLatin1String("DOUB"))) {
-            c.kind = 'N';
-        } else if (declared.contains(QLatin1String("BLOB"))) {
-            c.kind = 'B';
-        } else {
-            const TFieldsData* f = fieldData(c.name);
-            c.kind = f && f->valueKind == QLatin1String("D") ? 'D' : 'T';
-        }
-        m_tableColumns.append(c);
-    }
-}
-
-const TQnQuery::TableColumn* TQnQuery::tableColumn(const QString& name) const
-{
-    for (const TableColumn& c : m_tableColumns)
-        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &c;
-    return nullptr;
 }
 
 int TQnQuery::pinnedIndex(int row) const
@@ -511,7 +424,7 @@ bool TQnQuery::OpenQuery()
             ok = q.exec(QStringLiteral("SELECT * FROM (") + m_select + QStringLiteral(") LIMIT 0"));
         }
         if (!ok) {
-            ShowWarning(msgDbError());
+            ShowWarning(databaseError());
             return false;
         }
         record = q.record();
@@ -536,12 +449,12 @@ bool TQnQuery::OpenQuery()
         m_columns.clear();
         m_columnIndex.clear();
         endResetModel();
-        ShowWarning(msgDbError());
+        ShowWarning(databaseError());
         return false;
     }
     m_current = m_baseCount > 0 ? 0 : -1;
     endResetModel();
-    rebuildTableColumns();
+    m_writer->readColumns();
     emit stateChanged(Browse);
     emit opened();
     emit currentRowChanged(m_current, -1);
@@ -569,7 +482,7 @@ void TQnQuery::resetState()
     m_columns.clear();
     m_columnIndex.clear();
     m_fieldOf.clear();
-    m_tableColumns.clear();
+    m_writer->clear();
     m_pinned.clear();
     m_dropped.clear();
     m_cache.clear();
@@ -622,7 +535,7 @@ void TQnQuery::detailReopen()
             const QString col = Sql::identifier(l.detailColumn);
             if (col.isEmpty())
                 continue;
-            conds << condition(col, l.kind, text(l.masterColumn));
+            conds << RecordWriter::condition(col, l.kind, text(l.masterColumn));
         }
     }
     if (conds.isEmpty())
@@ -688,12 +601,11 @@ int TQnQuery::locate(const QString& column, const QVariant& wanted)
     for (const Pinned& p : m_pinned)
         if (!(isEditing() && p.pos == m_current) && textOf(cell(p.values, c)) == target)
             return p.pos;
-    // The row's place among the result's rows, numbered in the result's own
-    // order.
+    // The row's place among the result's rows, numbered in the result's own order.
     const QString col = Sql::identifier(m_columns.at(c));
     if (col.isEmpty())
         return -1;
-    const QString lit = sqlValue(col, cleaned(wanted));
+    const QString lit = m_writer->sqlValue(col, cleaned(wanted));
     QSqlQuery q(Database::db());
     q.setForwardOnly(true);
     const QString numbered = QStringLiteral("SELECT ") + col +
@@ -705,8 +617,7 @@ int TQnQuery::locate(const QString& column, const QVariant& wanted)
         !q.next())
         return -1;
     int row = q.value(0).toInt() - 1;
-    // From a place among the result's rows to a place in the list, which also
-    // holds the pinned rows.
+    // From a place among the result's rows to a place in the list, which also holds the pinned rows.
     for (const Pinned& p : m_pinned)
         if (p.pos <= row)
             ++row;
@@ -720,6 +631,11 @@ QVariant TQnQuery::oldValue(const QString& column) const
 }
 
 // ---------------------------------------------------------------- commands
+
+QString TQnQuery::databaseError()
+{
+    return QStringLiteral("数据库操作过程发生错误");
+}
 
 void TQnQuery::fail(const QString& message, const QString& column)
 {
@@ -754,7 +670,7 @@ bool TQnQuery::AppendRecord()
     endInsertRows();
     m_buffer = emptyRow();
     m_old = emptyRow();
-    m_accepted.clear();
+    m_writer->startRecord(false);
     m_current = pos;
     m_beforeAppend = previous;
     setState(Insert);
@@ -785,10 +701,7 @@ bool TQnQuery::EditRecord()
         return false;
     m_old = *r;
     m_buffer = *r;
-    m_accepted.clear();
-    for (TCheckData& check : m_checks)
-        for (TCheckFieldsData& cf : check.conditions)
-            cf.oldValue = text(cf.queryColumn);
+    m_writer->startRecord(true);
     setState(Edit);
     if (m_notEdit) {
         m_notEdit = false;
@@ -804,392 +717,30 @@ bool TQnQuery::EditRecord()
 
 bool TQnQuery::FillDefaults()
 {
-    for (const TInsertData& d : m_inserts) {
-        if (!fillOne(d)) {
-            ShowError(QStringLiteral("数据插入错误"));
-            return false;
-        }
-    }
-    return true;
-}
-
-bool TQnQuery::fillOne(const TInsertData& d)
-{
-    const QString column = Sql::identifier(d.fieldName);
-    if (column.isEmpty() || !hasColumn(column))
-        return true; // nothing to fill in this query
-    const QString kind = d.kind.toUpper();
-    if (kind == QLatin1String("A")) {
-        if (d.value.isEmpty()) {
-            ShowWarning(d.caption + QStringLiteral("字段需插入的值是空的"));
-            return false;
-        }
-        return setValue(column, d.value);
-    }
-    if (kind == QLatin1String("L"))
-        return setValue(column, d.value == QStringLiteral("是"));
-    if (kind == QLatin1String("B")) {
-        const QString from = d.value.isEmpty() ? column : d.value;
-        if (!d.source || !d.source->isOpen() || !d.source->hasColumn(from)) {
-            ShowWarning(d.caption + QStringLiteral("字段需插入的值是空的"));
-            return false;
-        }
-        return setValue(column, d.source->value(from));
-    }
-    if (!Numbering::isGenerated(kind))
-        return true;
-    const QString table = cleanTable();
-    if (table.isEmpty()) {
-        ShowWarning(objectName() + QStringLiteral("必须有一个表名"));
-        return false;
-    }
-    if (kind == QLatin1String("T")) {
-        // Keys must stay ahead of the rows already in the table (made by an earlier
-        // run).
-        const QString seen =
-            Database::folder() + QLatin1Char('|') + table + QLatin1Char('|') + column + QLatin1Char('|') + d.prefix;
-        if (!observedKeys().contains(seen)) {
-            QString sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table);
-            if (!d.prefix.isEmpty())
-                sql += QStringLiteral(" WHERE ") + Sql::prefixCondition(column, d.prefix);
-            KeyGenerator::observe(LookupText(sql));
-            observedKeys().insert(seen);
-        }
-        return setValue(column, KeyGenerator::next(d.prefix));
-    }
-    if (kind == QLatin1String("D") && today().isEmpty()) {
-        ShowWarning(QStringLiteral("没有Day值"));
-        return false;
-    }
-    const QString period = Numbering::period(kind, yearMonth(), today());
-    QSqlQuery q(Database::db());
-    q.setForwardOnly(true);
-    if (!q.exec(Numbering::maxStatement(table, column, d.prefix, period, d.width, d.condition))) {
-        ShowWarning(msgDbError());
-        return false;
-    }
-    const QString highest = q.next() ? textOf(cleaned(q.value(0))) : QString();
-    const QString counter = Numbering::nextCounter(highest, d.width, int(period.size()));
-    if (counter.isEmpty()) {
-        ShowWarning(d.caption + QStringLiteral("字段需插入的值是空的"));
-        return false;
-    }
-    return setValue(column, d.prefix + period + counter);
+    return m_writer->fillDefaults();
 }
 
 bool TQnQuery::RenumberColumn(const QString& column)
 {
-    bool any = false;
-    for (const TInsertData& d : m_inserts) {
-        if (d.fieldName.compare(column, Qt::CaseInsensitive) != 0 || !Numbering::isGenerated(d.kind.toUpper()))
-            continue;
-        if (!fillOne(d))
-            return false;
-        any = true;
-    }
-    return any;
-}
-
-bool TQnQuery::validate()
-{
-    if (!m_silent) {
-        for (const TFieldsData& f : m_fields) {
-            const int c = columnIndex(f.fieldName);
-            if (c < 0)
-                continue;
-            const QString t = text(f.fieldName).trimmed();
-            if (f.required && t.isEmpty() && (!m_controlText || m_controlText(m_columns.at(c)).trimmed().isEmpty())) {
-                fail(f.caption + QStringLiteral("必须有一个值"), m_columns.at(c));
-                return false;
-            }
-            if (t.isEmpty())
-                continue;
-            if (f.valueKind == QLatin1String("N") && !IsNumber(t)) {
-                fail(f.caption + QStringLiteral("是错误的数据"), m_columns.at(c));
-                return false;
-            }
-            if (f.valueKind == QLatin1String("D")) {
-                const QDate d = Sql::parseDate(t);
-                if (!d.isValid()) {
-                    fail(f.caption + QStringLiteral("是错误的数据"), m_columns.at(c));
-                    return false;
-                }
-                setValue(m_columns.at(c), Sql::isoDate(d));
-            }
-        }
-    }
-    // What the table cannot hold is refused even in silent mode: writing it would
-    // lose the value.
-    for (const TableColumn& tc : m_tableColumns) {
-        const int c = columnIndex(tc.name);
-        if (c < 0)
-            continue;
-        const QVariant v = cell(m_buffer, c);
-        const QString t = textOf(v);
-        const TFieldsData* f = fieldData(tc.name);
-        const QString caption = f && !f->caption.isEmpty() ? f->caption : tc.name;
-        if (tc.kind == 'D' && !t.trimmed().isEmpty()) {
-            const QDate d = Sql::parseDate(t);
-            if (!d.isValid()) {
-                fail(caption + QStringLiteral("是错误的数据"), m_columns.at(c));
-                return false;
-            }
-            if (Sql::isoDate(d) != t)
-                setValue(m_columns.at(c), Sql::isoDate(d));
-        } else if (tc.kind == 'N' && !t.trimmed().isEmpty() && v.typeId() == QMetaType::QString && !IsNumber(t)) {
-            fail(caption + QStringLiteral("是错误的数据"), m_columns.at(c));
-            return false;
-        } else if (tc.kind == 'T' && tc.width > 0 && Gbk::byteLength(t) > tc.width) {
-            fail(engineConditionMessage(EngineCondition::ValueTooLarge), m_columns.at(c));
-            return false;
-        }
-    }
-    return true;
-}
-
-bool TQnQuery::runCheck(TCheckData& check, bool* refused)
-{
-    *refused = false;
-    if (!hasColumn(check.checkedColumn))
-        return true;
-    QString sql;
-    bool failure = false;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        QStringList conds;
-        bool changed = false;
-        for (const TCheckFieldsData& cf : check.conditions.mid(0, 11)) {
-            const QString current = cf.queryColumn.isEmpty() ? QString() : text(cf.queryColumn);
-            const QString v = cf.fixedValue.isEmpty() ? current : cf.fixedValue;
-            if (v.trimmed().isEmpty() && check.skipWhenEmpty)
-                return true;
-            if (!cf.queryColumn.isEmpty() && current != cf.oldValue)
-                changed = true;
-            const QString col = Sql::identifier(cf.tableColumn);
-            if (col.isEmpty()) {
-                fail(msgDbError());
-                *refused = true;
-                return false;
-            }
-            conds << condition(col, cf.kind.toUpper(), v);
-        }
-        if (m_state == Edit && !check.lookup && !changed)
-            return true;
-        sql = check.head + conds.join(QStringLiteral(" and ")) + check.tail;
-        QSqlQuery q(Database::db());
-        q.setForwardOnly(true);
-        if (!q.exec(sql)) {
-            ShowWarning(msgDbError());
-            *refused = true;
-            return false;
-        }
-        const bool found = q.next();
-        if (check.lookup && found) {
-            const QSqlRecord rec = q.record();
-            for (const QString& name : check.copyColumns.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                const QString n = name.trimmed();
-                const int at = rec.indexOf(n);
-                if (at >= 0 && hasColumn(n))
-                    setValue(n, q.value(at));
-            }
-        }
-        failure = check.lookup ? !found : found;
-        if (!failure)
-            return true;
-        // A generated number that clashes (someone took it meanwhile) is drawn
-        // again. Only for a new record: an edited record keeps the number its user
-        // typed.
-        if (attempt == 0 && m_state == Insert && !check.noRenumber && RenumberColumn(check.checkedColumn))
-            continue;
-        break;
-    }
-    if (check.ask) {
-        if (m_accepted.contains(sql))
-            return true;
-        if (AskYesNo(check.message)) {
-            m_accepted.insert(sql);
-            return true;
-        }
-        *refused = true;
-        FocusColumn(check.checkedColumn);
-        return false;
-    }
-    *refused = true;
-    fail(check.message, check.checkedColumn);
-    return false;
-}
-
-bool TQnQuery::runChecks()
-{
-    if (m_silent)
-        return true;
-    for (TCheckData& check : m_checks) {
-        bool refused = false;
-        if (!runCheck(check, &refused))
-            return false;
-    }
-    return true;
-}
-
-QString TQnQuery::sqlValue(const QString& column, const QVariant& v) const
-{
-    if (v.isNull())
-        return QStringLiteral("NULL");
-    char kind = 'T';
-    if (const TableColumn* tc = tableColumn(column))
-        kind = tc->kind;
-    else if (const TFieldsData* f = fieldData(column))
-        kind = f->valueKind == QLatin1String("N") ? 'N' : f->valueKind == QLatin1String("D") ? 'D' : 'T';
-    switch (kind) {
-    case 'D':
-        return Sql::quoteDate(textOf(v));
-    case 'N':
-        if (v.typeId() == QMetaType::Bool)
-            return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-        return Sql::numberOrNull(textOf(v));
-    case 'B':
-        // A blob literal is hex digits only; nothing of the value can reach the
-        // statement's syntax.
-        return QStringLiteral("X'") + QString::fromLatin1(v.toByteArray().toHex()) + QLatin1Char('\'');
-    default:
-        return Sql::quote(textOf(v));
-    }
-}
-
-QString TQnQuery::keyCondition(bool useOld) const
-{
-    const Row& r = useOld ? m_old : m_buffer;
-    QStringList cols = keyColumns();
-    if (cols.isEmpty()) // no key: the row is the one holding every remembered
-                        // value
-        for (const TableColumn& tc : m_tableColumns)
-            if (tc.kind != 'B' && hasColumn(tc.name))
-                cols << tc.name;
-    QStringList parts;
-    for (const QString& name : cols) {
-        const QString col = Sql::identifier(name);
-        const int c = columnIndex(col);
-        if (col.isEmpty() || c < 0)
-            continue;
-        const QString lit = sqlValue(col, cell(r, c));
-        parts << (lit == QLatin1String("NULL") ? col + QStringLiteral(" IS NULL") : col + QStringLiteral(" = ") + lit);
-    }
-    return parts.join(QStringLiteral(" AND "));
-}
-
-bool TQnQuery::composedSave()
-{
-    const QString table = cleanTable();
-    if (table.isEmpty() || m_tableColumns.isEmpty()) {
-        ShowWarning(QStringLiteral("数据保存过程发生错误"));
-        return false;
-    }
-    auto engineFailure = [this](const QSqlError& e) {
-        const EngineErrorInfo info = classifyEngineError(e);
-        fail(info.condition == EngineCondition::Other ? QStringLiteral("数据保存过程发生错误")
-                                                      : engineConditionMessage(info.condition));
-        return false;
-    };
-    Transaction tx;
-    if (!tx.isActive()) {
-        ShowWarning(QStringLiteral("数据保存过程发生错误"));
-        return false;
-    }
-    const bool adding = m_state == Insert;
-    const bool declaredKey = !keyColumns().isEmpty();
-    const qint64 oldId = !adding && !m_old.isEmpty() ? m_old.at(0).toLongLong() : 0;
-    // Without a declared key the row id names an edited row; a new row is then
-    // only appended.
-    QString key;
-    if (declaredKey)
-        key = keyCondition(!adding);
-    else if (!adding)
-        key = m_hasRowId && oldId > 0 ? QStringLiteral("rowid = ") + Sql::number(double(oldId)) : keyCondition(true);
-    QSqlQuery q(Database::db());
-    q.setForwardOnly(true);
-    if (!key.isEmpty()) {
-        if (!q.exec(QStringLiteral("SELECT rowid FROM ") + table + QStringLiteral(" WHERE ") + key))
-            return engineFailure(q.lastError());
-    }
-    const bool found = !key.isEmpty() && q.next();
-    qint64 rowId = found ? q.value(0).toLongLong() : 0;
-    q.finish();
-    if (!adding && !found) {
-        fail(QStringLiteral("该记录已被其它用户删除或在其它窗口被删除"));
-        return false;
-    }
-    if (adding && found) {
-        // A new record never overwrites another one that happens to hold its key.
-        fail(engineConditionMessage(EngineCondition::KeyViolation));
-        return false;
-    }
-    if (adding) {
-        QStringList cols, vals;
-        for (const TableColumn& tc : m_tableColumns) {
-            const int c = columnIndex(tc.name);
-            if (c < 0 || cell(m_buffer, c).isNull())
-                continue;
-            cols << tc.name;
-            vals << sqlValue(tc.name, cell(m_buffer, c));
-        }
-        const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                 .arg(table, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
-        if (!q.exec(sql))
-            return engineFailure(q.lastError());
-        rowId = q.lastInsertId().toLongLong();
-        // The new row must be found again by its key; when it is not, the key's
-        // index is damaged.
-        if (declaredKey) {
-            if (!q.exec(QStringLiteral("SELECT rowid FROM ") + table + QStringLiteral(" WHERE ") + keyCondition(false)))
-                return engineFailure(q.lastError());
-            if (!q.next()) {
-                fail(QStringLiteral("数据保存过程发生错误,"
-                                    "可能数据库索引已损坏，请先修复损坏的数据库索引"));
-                return false;
-            }
-            if (rowId <= 0)
-                rowId = q.value(0).toLongLong();
-            q.finish();
-        }
-    } else {
-        QStringList sets;
-        for (const TableColumn& tc : m_tableColumns) {
-            const int c = columnIndex(tc.name);
-            if (c < 0)
-                continue;
-            const QVariant now = cell(m_buffer, c), before = cell(m_old, c);
-            if (now.isNull() == before.isNull() && textOf(now) == textOf(before) && now.typeId() == before.typeId())
-                continue;
-            sets << tc.name + QStringLiteral(" = ") + sqlValue(tc.name, now);
-        }
-        if (!sets.isEmpty() && !q.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = %3")
-                                           .arg(table, sets.join(QLatin1Char(',')), Sql::number(double(rowId)))))
-            return engineFailure(q.lastError());
-    }
-    if (!tx.commit()) {
-        ShowWarning(QStringLiteral("数据保存过程发生错误"));
-        return false;
-    }
-    m_savedRowId = rowId;
-    return true;
+    return m_writer->renumber(column);
 }
 
 bool TQnQuery::SaveRecord()
 {
     if (!isEditing())
         return false;
-    if (!validate() || !runChecks())
+    if (!m_writer->validate() || !m_writer->runChecks())
         return false;
     m_savedRowId = 0;
-    if (!m_local && !composedSave())
+    if (!m_local && !m_writer->save(&m_savedRowId))
         return false;
     const int row = m_current;
     const int p = pinnedIndex(row);
     Row values = m_buffer;
     m_state = Browse; // the views read the saved row from here on, not the edit buffer
     if (m_local && !m_hasRowId && p < 0) {
-        // A result without row ids cannot hide the table's row behind a pinned one:
-        // the change stays in the row's cached segment.
+        // A result without row ids cannot hide the table's row behind a pinned one: the change stays in the
+        // row's cached segment.
         m_cache.update(baseOffset(row), values);
         emit dataChanged(index(row, 0), index(row, qMax(0, int(m_columns.size()) - 1)));
     } else if (m_local) {
@@ -1200,15 +751,13 @@ bool TQnQuery::SaveRecord()
         postRow(id, values);
     } else if (m_hasRowId) {
         Row stored = readRowById(m_savedRowId);
-        if (stored.isEmpty()) { // no longer within the statement's condition: show
-                                // what was saved
+        if (stored.isEmpty()) { // no longer within the statement's condition: show what was saved
             stored = values;
             stored[0] = m_savedRowId;
         }
         postRow(m_savedRowId, stored);
     } else {
-        // A result that is not one table row for row: read the rows again around
-        // the same position.
+        // A result that is not one table row for row: read the rows again around the same position.
         beginResetModel();
         m_pinned.clear();
         m_cache.clear();
@@ -1236,8 +785,8 @@ void TQnQuery::postRow(qint64 rowId, const Row& values)
         m_pinned[p].rowId = rowId;
         m_pinned[p].values = values;
     } else {
-        // A row of the table's result becomes a pinned row: it stays where the user
-        // saw it, and the result's rows are read without it from now on.
+        // A row of the table's result becomes a pinned row: it stays where the user saw it, and the
+        // result's rows are read without it from now on.
         const Row* before = m_cache.row(baseOffset(row));
         if (before)
             adjustSums(*before, -1);
@@ -1321,44 +870,8 @@ bool TQnQuery::DeleteRecord()
     if (values.isEmpty())
         return false;
     const int p = pinnedIndex(row);
-    if (!m_local) {
-        const QString table = cleanTable();
-        if (table.isEmpty() || m_tableColumns.isEmpty()) {
-            ShowWarning(QStringLiteral("数据删除过程发生错误"));
-            return false;
-        }
-        const Row keepBuffer = m_buffer, keepOld = m_old;
-        m_old = values;
-        const QString key = keyCondition(true);
-        m_old = keepOld;
-        m_buffer = keepBuffer;
-        Transaction tx;
-        if (!tx.isActive()) {
-            ShowWarning(QStringLiteral("数据删除过程发生错误"));
-            return false;
-        }
-        if (m_beforeDelete && !m_beforeDelete())
-            return false;
-        QSqlQuery q(Database::db());
-        const qint64 rowId = values.at(0).toLongLong();
-        // Without a declared key the row id names the row: rows that hold the same
-        // values stay.
-        const QString where = m_hasRowId && rowId > 0 && keyColumns().isEmpty()
-                                  ? QStringLiteral("rowid = ") + Sql::number(double(rowId))
-                                  : key;
-        if (where.isEmpty() || !q.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + where)) {
-            const EngineErrorInfo info = classifyEngineError(q.lastError());
-            ShowWarning(info.condition == EngineCondition::ReferencedByDetail ||
-                                info.condition == EngineCondition::TableLocked
-                            ? engineConditionMessage(info.condition)
-                            : QStringLiteral("数据删除过程发生错误"));
-            return false;
-        }
-        if (!tx.commit()) {
-            ShowWarning(QStringLiteral("数据删除过程发生错误"));
-            return false;
-        }
-    }
+    if (!m_local && !m_writer->remove(values))
+        return false;
     const bool wasEditing = m_state == Edit;
     if (wasEditing) {
         m_buffer.clear();
@@ -1400,8 +913,7 @@ bool TQnQuery::DeleteRecord()
     return true;
 }
 
-// ---------------------------------------------------------------- footers and
-// presentation
+// ---------------------------------------------------------------- footers and presentation
 
 QVariant TQnQuery::footerValue(const QString& column) const
 {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/query/RowCache.h"
 #include "core/common/AppContext.h"
+#include "core/query/RecordWriter.h"
+#include "core/query/RowCache.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -14,6 +15,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class QSqlRecord;
 
@@ -306,6 +308,8 @@ signals:
     void recordDeleted();
 
 private:
+    friend class RecordWriter; // checks, defaults and the statements that write the record
+
     using Row = RowCache::Row; // [rowid or null, column values...]
 
     struct Pinned
@@ -313,13 +317,6 @@ private:
         int pos = 0;
         qint64 rowId = 0; // 0: a row not in the table (being added, or local)
         Row values;
-    };
-
-    struct TableColumn
-    {
-        QString name;
-        char kind = 'T'; // 'T' text, 'D' date, 'N' number, 'B' blob
-        int width = 0;   // GBK bytes
     };
 
     QString cleanTable() const;
@@ -331,8 +328,6 @@ private:
     bool fetchRows(int offset, int limit, QList<Row>* rows);
     bool countRows();
     bool computeBaseSums() const;
-    void rebuildTableColumns();
-    const TableColumn* tableColumn(const QString& name) const;
     const Row* rowAt(int row) const;
     int pinnedIndex(int row) const;
     int baseOffset(int row) const;
@@ -342,14 +337,8 @@ private:
     QString textOf(const QVariant& v) const;
 
     void setState(State s);
+    static QString databaseError();
     void fail(const QString& message, const QString& column = {});
-    bool validate();
-    bool runChecks();
-    bool runCheck(TCheckData& check, bool* refused);
-    bool fillOne(const TInsertData& d);
-    QString sqlValue(const QString& column, const QVariant& v) const;
-    QString keyCondition(bool useOld) const;
-    bool composedSave();
     void postRow(qint64 rowId, const Row& values);
     void detailReopen();
     void adjustSums(const Row& values, int sign);
@@ -378,6 +367,7 @@ private:
     bool m_fillOnAppend = true;
     std::function<QString(const QString&)> m_controlText;
     std::function<bool()> m_beforeDelete;
+    std::unique_ptr<RecordWriter> m_writer;
 
     QPointer<TQnQuery> m_master;
     QPointer<TQnQuery> m_detail;
@@ -388,7 +378,6 @@ private:
     QStringList m_columns;
     QHash<QString, int> m_columnIndex; // upper-case name -> column
     QList<int> m_fieldOf;              // column -> its descriptor, -1 for none
-    QList<TableColumn> m_tableColumns;
     bool m_hasRowId = false;
     int m_baseCount = 0;
     mutable RowCache m_cache;
@@ -398,7 +387,6 @@ private:
     int m_current = -1;
     Row m_buffer;                              // the record being added or edited
     Row m_old;                                 // its values when editing started
-    QSet<QString> m_accepted;                  // questions of checks already answered yes for this record
     mutable QHash<QString, double> m_baseSums; // footer sums over the result's rows (not the pinned ones)
     mutable bool m_sumsValid = false;
     QString m_select;        // the statement with the row id as its first column
