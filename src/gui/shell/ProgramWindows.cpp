@@ -4,6 +4,8 @@
 #include "gui/shell/NumberingForm.h"
 #include "gui/archive/ArchiveTypeForm.h"
 #include "gui/archive/CompanyForm.h"
+#include "gui/maintenance/DataRebuildForm.h"
+#include "gui/maintenance/QnBackup.h"
 
 #include <QHash>
 
@@ -25,6 +27,19 @@ QHash<QString, ProgramWindows::Entry>& table()
           {},
           [](TMainForm& main) {
               TNumberingForm form(&main);
+              form.exec();
+          }}},
+        {QStringLiteral("action_Backup"),
+         {QString(), {}, [](TMainForm& main) { TQnBackup::of(&main)->BackupFromMenu(); }}},
+        {QString::fromLatin1(ProgramWindows::StartupBackup),
+         {QString(), {}, [](TMainForm& main) { TQnBackup::of(&main)->BackupAtStart(); }}},
+        {QStringLiteral("action_Restore"),
+         {QString(), {}, [](TMainForm& main) { TQnBackup::of(&main)->RestoreFromMenu(); }}},
+        {QStringLiteral("action_Repair"),
+         {QString(),
+          {},
+          [](TMainForm& main) {
+              TDataRebuildForm form(&main);
               form.exec();
           }}},
     };
