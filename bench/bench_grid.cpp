@@ -1,10 +1,10 @@
 // The archive list grid on a demo database: how long TQnNDBGrid over TQnQuery takes to open, to jump to the
 // last row, and to page through the list, and how much it reads (bench/grid.sh runs it).
-#include "gui/data/QnDataSource.h"
-#include "gui/data/QnNDBGrid.h"
 #include "core/db/Database.h"
 #include "core/db/Installation.h"
 #include "core/query/QnQuery.h"
+#include "gui/data/QnDataSource.h"
+#include "gui/data/QnNDBGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

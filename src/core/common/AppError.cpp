@@ -1,7 +1,5 @@
 #include "core/common/AppError.h"
 
-
-
 EQnError::EQnError(const QString& className, const QString& message)
     : m_className(className), m_message(message), m_what((className + QLatin1Char(':') + message).toUtf8())
 {

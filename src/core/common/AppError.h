@@ -6,8 +6,8 @@
 
 #include <exception>
 
-// Errors that no screen handles end in ReportException (the application object). Code that has already shown its own message and
-// only wants to stop throws EAbort, which is reported silently.
+// Errors that no screen handles end in ReportException (the application object). Code that has already shown its own
+// message and only wants to stop throws EAbort, which is reported silently.
 class EQnError : public std::exception
 {
 public:

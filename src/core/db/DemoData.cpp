@@ -1,11 +1,11 @@
 #include "core/db/DemoData.h"
 
+#include "core/common/Clock.h"
 #include "core/db/Database.h"
 #include "core/db/FieldConfig.h"
 #include "core/db/FunLib.h"
 #include "core/db/Lookups.h"
 #include "core/db/Sql.h"
-#include "core/common/Clock.h"
 
 #include <QDate>
 #include <QStringList>

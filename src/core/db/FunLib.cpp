@@ -1,8 +1,8 @@
 #include "core/db/FunLib.h"
 
+#include "core/common/MachineSettings.h"
 #include "core/db/Database.h"
 #include "core/db/EngineError.h"
-#include "core/common/MachineSettings.h"
 
 #include <QSqlError>
 

@@ -1,8 +1,8 @@
 #include "core/db/Installation.h"
 
+#include "core/common/MachineSettings.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
-#include "core/common/MachineSettings.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,10 +1,10 @@
 #include "core/db/Lookups.h"
 
-#include "core/db/FunLib.h"
-#include "core/db/Sql.h"
 #include "core/common/AppContext.h"
 #include "core/common/Clock.h"
 #include "core/common/MessageSink.h"
+#include "core/db/FunLib.h"
+#include "core/db/Sql.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "core/db/Rights.h"
 
+#include "core/common/MessageSink.h"
 #include "core/db/FunLib.h"
 #include "core/db/Sql.h"
-#include "core/common/MessageSink.h"
 
 #include <cmath>
 

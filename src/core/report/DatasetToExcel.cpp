@@ -1,8 +1,8 @@
 #include "core/report/DatasetToExcel.h"
 
-#include "core/report/ReportRowSource.h"
 #include "core/common/Gbk.h"
 #include "core/common/MessageSink.h"
+#include "core/report/ReportRowSource.h"
 
 #include <QSaveFile>
 #include <QtEndian>

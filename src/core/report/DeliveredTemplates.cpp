@@ -1,9 +1,9 @@
 #include "core/report/DeliveredTemplates.h"
 
-#include "core/report/ReportControl.h"
 #include "core/db/Database.h"
 #include "core/db/FunLib.h"
 #include "core/db/Sql.h"
+#include "core/report/ReportControl.h"
 
 namespace DeliveredTemplates {
 
@@ -296,17 +296,16 @@ bool registerAll(const std::function<void(int)>& progress)
         const bool present = LookupNumber(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE "
                                                          "PRINT_INDEX = %1 AND PRINT_ID = %2")
                                               .arg(Sql::quote(index), Sql::quote(id))) > 0;
-        if (!present && !ExecSql(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_ID,PRINT_INDEX,PRINT_NAME,"
-                                                "PRINT_TYPE) VALUES(%1,%2,%3,%4)")
-                                     .arg(Sql::quote(id), Sql::quote(index), Sql::quote(r.printName),
-                                          Sql::quote(r.printType))))
+        if (!present &&
+            !ExecSql(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_ID,PRINT_INDEX,PRINT_NAME,"
+                                    "PRINT_TYPE) VALUES(%1,%2,%3,%4)")
+                         .arg(Sql::quote(id), Sql::quote(index), Sql::quote(r.printName), Sql::quote(r.printType))))
             return false;
         if (progress)
             progress(++n);
     }
     return tx.commit();
 }
-
 
 bool build(const QString& printId, TReportControl& r)
 {

@@ -1,9 +1,9 @@
 #include "core/report/ReportCell.h"
 
+#include "core/common/Gbk.h"
 #include "core/report/ReportControl.h"
 #include "core/report/ReportLine.h"
 #include "core/report/ReportText.h"
-#include "core/common/Gbk.h"
 
 #include <QBuffer>
 #include <QPainter>

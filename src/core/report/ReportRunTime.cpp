@@ -1,9 +1,9 @@
 #include "core/report/ReportRunTime.h"
 
-#include "core/report/ReportRowSource.h"
 #include "core/common/Clock.h"
 #include "core/common/MessageSink.h"
 #include "core/common/ValueFormat.h"
+#include "core/report/ReportRowSource.h"
 
 #include <QFile>
 #include <QImage>

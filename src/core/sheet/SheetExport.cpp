@@ -1,10 +1,10 @@
 #include "core/sheet/SheetExport.h"
 
-#include "core/sheet/CellText.h"
-#include "core/sheet/SheetWriter.h"
 #include "core/common/Gbk.h"
 #include "core/common/MessageSink.h"
 #include "core/db/Database.h"
+#include "core/sheet/CellText.h"
+#include "core/sheet/SheetWriter.h"
 
 #include <QDate>
 #include <QDateTime>

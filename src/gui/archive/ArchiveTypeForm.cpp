@@ -6,14 +6,14 @@
 #include "core/archive/ArchiveTypeKeys.h"
 #include "core/common/AppContext.h"
 #include "core/common/MessageSink.h"
-#include "gui/widgets/InputLimits.h"
-#include "gui/widgets/QnColor.h"
-#include "gui/data/QnDBEdit.h"
-#include "gui/data/QnDataSource.h"
-#include "gui/widgets/QnTreeView.h"
 #include "core/db/Schema.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "gui/data/QnDBEdit.h"
+#include "gui/data/QnDataSource.h"
+#include "gui/widgets/InputLimits.h"
+#include "gui/widgets/QnColor.h"
+#include "gui/widgets/QnTreeView.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

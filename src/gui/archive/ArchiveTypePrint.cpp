@@ -3,10 +3,10 @@
 #include "core/archive/TypePrintList.h"
 #include "core/common/AppContext.h"
 #include "core/common/MessageSink.h"
-#include "gui/dialogs/PrevForm.h"
-#include "gui/dialogs/SelectItemForm.h"
 #include "core/db/FunLib.h"
 #include "core/query/QnQuery.h"
+#include "gui/dialogs/PrevForm.h"
+#include "gui/dialogs/SelectItemForm.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "gui/archive/ArchiveTypeTree.h"
 
 #include "core/archive/ArchiveTypeKeys.h"
-#include "gui/widgets/QnTreeView.h"
 #include "core/db/Database.h"
+#include "gui/widgets/QnTreeView.h"
 
 namespace ArchiveTypeTree {
 

@@ -2,12 +2,12 @@
 
 #include "core/common/AppContext.h"
 #include "core/common/MessageSink.h"
-#include "gui/widgets/InputLimits.h"
+#include "core/db/Schema.h"
+#include "core/query/QnQuery.h"
 #include "gui/data/QnDBEdit.h"
 #include "gui/data/QnDataSource.h"
 #include "gui/forms/QnMain.h"
-#include "core/db/Schema.h"
-#include "core/query/QnQuery.h"
+#include "gui/widgets/InputLimits.h"
 
 #include <QGridLayout>
 #include <QLabel>

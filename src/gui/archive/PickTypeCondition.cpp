@@ -1,7 +1,7 @@
 #include "gui/archive/PickTypeCondition.h"
 
-#include "gui/archive/SelectArchivesTypeForm.h"
 #include "core/db/Lookups.h"
+#include "gui/archive/SelectArchivesTypeForm.h"
 
 bool PickTypeCondition(TSelectArchivesTypeForm* typeWindow, QString* typeName, QString* condition, const QString& alias)
 {

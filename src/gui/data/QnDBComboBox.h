@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/widgets/QnComboBox.h"
 #include "gui/data/QnDataLink.h"
+#include "gui/widgets/QnComboBox.h"
 
 // The data-aware combo box: the column's text with a list of values to choose from (its own items, or the
 // column descriptor's pick list when it has none). Read-only: nothing can be typed and the list stays shut.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/widgets/QnComboEdit.h"
 #include "gui/data/QnDataLink.h"
+#include "gui/widgets/QnComboEdit.h"
 
 // The data-aware combo edit: a column of the current record with a picker button (dates, value lists).
 // It becomes editable only while the record is being added or edited; Escape brings back the value it had

@@ -1,14 +1,14 @@
 #include "gui/data/QnDataSource.h"
 
-#include "gui/widgets/QnColor.h"
-#include "gui/widgets/QnComboBox.h"
-#include "gui/widgets/QnComboEdit.h"
 #include "gui/data/QnDBComboBox.h"
 #include "gui/data/QnDBComboEdit.h"
 #include "gui/data/QnDBEdit.h"
 #include "gui/data/QnDBLookup.h"
-#include "gui/widgets/QnEdit.h"
 #include "gui/data/QnNDBGrid.h"
+#include "gui/widgets/QnColor.h"
+#include "gui/widgets/QnComboBox.h"
+#include "gui/widgets/QnComboEdit.h"
+#include "gui/widgets/QnEdit.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/common/AppContext.h"
-#include "gui/data/DataSetState.h"
 #include "core/query/QnQuery.h"
+#include "gui/data/DataSetState.h"
 
 #include <QColor>
 #include <QObject>

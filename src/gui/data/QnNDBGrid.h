@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/data/QnDataSource.h"
 #include "core/query/QnQuery.h"
+#include "gui/data/QnDataSource.h"
 
 #include <QColor>
 #include <QHeaderView>

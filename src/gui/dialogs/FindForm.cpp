@@ -1,13 +1,13 @@
 #include "gui/dialogs/FindForm.h"
 
+#include "core/common/AppContext.h"
+#include "core/common/MessageSink.h"
+#include "core/db/Lookups.h"
 #include "gui/dialogs/DateForm.h"
 #include "gui/widgets/InputMethod.h"
 #include "gui/widgets/QnComboBox.h"
 #include "gui/widgets/QnComboEdit.h"
 #include "gui/widgets/QnEdit.h"
-#include "core/common/AppContext.h"
-#include "core/common/MessageSink.h"
-#include "core/db/Lookups.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "gui/dialogs/MessageForm.h"
 
-#include "gui/platform/DesktopServices.h"
 #include "core/common/MessageSink.h"
+#include "gui/platform/DesktopServices.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

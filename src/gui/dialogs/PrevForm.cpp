@@ -1,7 +1,7 @@
 #include "gui/dialogs/PrevForm.h"
 
-#include "gui/platform/DesktopServices.h"
 #include "core/common/MessageSink.h"
+#include "gui/platform/DesktopServices.h"
 
 #include <QAction>
 #include <QApplication>

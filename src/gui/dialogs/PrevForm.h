@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/platform/QnExcel.h"
 #include "core/print/ListReport.h"
+#include "gui/platform/QnExcel.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "gui/dialogs/RunFind.h"
 
-#include "gui/dialogs/QnThread.h"
 #include "core/common/MessageSink.h"
 #include "core/query/QnQuery.h"
+#include "gui/dialogs/QnThread.h"
 
 #include <QApplication>
 

@@ -1,17 +1,17 @@
 #include "gui/dialogs/SelectEditForm.h"
 
-#include "gui/widgets/InputMethod.h"
-#include "gui/data/QnDBEdit.h"
-#include "gui/data/QnDataSource.h"
-#include "gui/widgets/QnEdit.h"
-#include "gui/data/QnNDBGrid.h"
-#include "gui/dialogs/SelectForm.h"
 #include "core/common/AppContext.h"
 #include "core/common/Clock.h"
 #include "core/common/MessageSink.h"
 #include "core/db/Schema.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "gui/data/QnDBEdit.h"
+#include "gui/data/QnDataSource.h"
+#include "gui/data/QnNDBGrid.h"
+#include "gui/dialogs/SelectForm.h"
+#include "gui/widgets/InputMethod.h"
+#include "gui/widgets/QnEdit.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

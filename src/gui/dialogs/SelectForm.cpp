@@ -1,12 +1,12 @@
 #include "gui/dialogs/SelectForm.h"
 
-#include "gui/data/QnDataSource.h"
-#include "gui/data/QnNDBGrid.h"
 #include "core/common/AppContext.h"
 #include "core/common/MessageSink.h"
 #include "core/db/Schema.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "gui/data/QnDataSource.h"
+#include "gui/data/QnNDBGrid.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

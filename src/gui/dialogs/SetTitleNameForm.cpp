@@ -1,9 +1,9 @@
 #include "gui/dialogs/SetTitleNameForm.h"
 
-#include "gui/widgets/QnEdit.h"
 #include "core/common/AppContext.h"
 #include "core/common/MessageSink.h"
 #include "core/db/Lookups.h"
+#include "gui/widgets/QnEdit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "gui/forms/QnAppPopForm.h"
 
-#include "gui/forms/QnChild.h"
 #include "gui/data/QnDataSource.h"
 #include "gui/data/QnNDBGrid.h"
+#include "gui/forms/QnChild.h"
 #include "gui/forms/QnSetForm.h"
 
 #include "core/common/AppContext.h"

@@ -1,9 +1,9 @@
 #include "gui/forms/QnBaseForm.h"
 
-#include "gui/forms/QnChild.h"
-#include "gui/widgets/QnColor.h"
 #include "gui/data/QnDataSource.h"
+#include "gui/forms/QnChild.h"
 #include "gui/forms/QnSetForm.h"
+#include "gui/widgets/QnColor.h"
 
 #include "core/common/AppContext.h"
 #include "core/db/Lookups.h"

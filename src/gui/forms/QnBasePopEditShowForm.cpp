@@ -1,8 +1,8 @@
 #include "gui/forms/QnBasePopEditShowForm.h"
 
+#include "gui/data/QnDataSource.h"
 #include "gui/forms/QnChild.h"
 #include "gui/widgets/QnColor.h"
-#include "gui/data/QnDataSource.h"
 
 #include "core/common/MessageSink.h"
 #include "core/db/Lookups.h"

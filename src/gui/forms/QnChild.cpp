@@ -1,12 +1,12 @@
 #include "gui/forms/QnChild.h"
 
-#include "gui/platform/MessageBoxes.h"
-#include "gui/widgets/QnComboEdit.h"
-#include "gui/widgets/QnEdit.h"
-#include "gui/forms/QnMain.h"
 #include "core/common/AppError.h"
 #include "core/db/Database.h"
 #include "core/query/QnQuery.h"
+#include "gui/forms/QnMain.h"
+#include "gui/platform/MessageBoxes.h"
+#include "gui/widgets/QnComboEdit.h"
+#include "gui/widgets/QnEdit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "gui/forms/QnMain.h"
 
-#include "gui/forms/QnChild.h"
-#include "gui/platform/SingleInstance.h"
 #include "core/common/AppError.h"
 #include "core/common/MachineSettings.h"
 #include "core/common/MessageSink.h"
 #include "core/db/Database.h"
+#include "gui/forms/QnChild.h"
+#include "gui/platform/SingleInstance.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,10 +1,10 @@
 #include "gui/platform/QnExcel.h"
 
-#include "gui/platform/DesktopServices.h"
 #include "core/common/AppContext.h"
 #include "core/common/Clock.h"
 #include "core/common/MessageSink.h"
 #include "core/query/QnQuery.h"
+#include "gui/platform/DesktopServices.h"
 
 #include <QDir>
 #include <QFileInfo>

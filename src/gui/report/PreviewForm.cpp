@@ -1,10 +1,10 @@
 #include "gui/report/PreviewForm.h"
 
+#include "core/common/MessageSink.h"
+#include "core/report/ReportRunTime.h"
 #include "gui/report/MarginForm.h"
 #include "gui/report/ReportPageView.h"
 #include "gui/report/ReportPrinting.h"
-#include "core/common/MessageSink.h"
-#include "core/report/ReportRunTime.h"
 
 #include <QApplication>
 #include <QFileDialog>

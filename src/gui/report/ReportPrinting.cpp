@@ -1,8 +1,8 @@
 #include "gui/report/ReportPrinting.h"
 
-#include "gui/report/PreviewForm.h"
 #include "core/common/MessageSink.h"
 #include "core/report/ReportRunTime.h"
+#include "gui/report/PreviewForm.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,19 +1,19 @@
 #include "gui/shell/EnrolForm.h"
 
-#include "gui/shell/Manual.h"
-#include "gui/shell/NumberingForm.h"
-#include "gui/shell/ShellStyle.h"
 #include "core/common/AppContext.h"
-#include "core/db/Logon.h"
-#include "core/report/DeliveredTemplates.h"
 #include "core/common/MachineSettings.h"
 #include "core/common/MessageSink.h"
 #include "core/common/Password.h"
-#include "gui/widgets/InputLimits.h"
-#include "gui/forms/QnChild.h"
-#include "gui/widgets/QnEdit.h"
-#include "gui/dialogs/QnThread.h"
+#include "core/db/Logon.h"
 #include "core/db/Schema.h"
+#include "core/report/DeliveredTemplates.h"
+#include "gui/dialogs/QnThread.h"
+#include "gui/forms/QnChild.h"
+#include "gui/shell/Manual.h"
+#include "gui/shell/NumberingForm.h"
+#include "gui/shell/ShellStyle.h"
+#include "gui/widgets/InputLimits.h"
+#include "gui/widgets/QnEdit.h"
 
 #include <QApplication>
 #include <QFormLayout>

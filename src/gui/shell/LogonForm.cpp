@@ -1,10 +1,10 @@
 #include "gui/shell/LogonForm.h"
 
-#include "gui/shell/ShellStyle.h"
-#include "core/db/Logon.h"
 #include "core/common/MessageSink.h"
 #include "core/common/Password.h"
+#include "core/db/Logon.h"
 #include "gui/forms/QnChild.h"
+#include "gui/shell/ShellStyle.h"
 #include "gui/widgets/QnComboBox.h"
 #include "gui/widgets/QnEdit.h"
 

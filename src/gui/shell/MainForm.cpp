@@ -1,13 +1,9 @@
 #include "gui/shell/MainForm.h"
 
-#include "gui/shell/AboutForm.h"
-#include "gui/shell/Manual.h"
 #include "core/common/AppContext.h"
 #include "core/common/Clock.h"
 #include "core/common/MachineSettings.h"
 #include "core/common/MessageSink.h"
-#include "gui/forms/QnChild.h"
-#include "gui/forms/QnMain.h"
 #include "core/db/Database.h"
 #include "core/db/FunLib.h"
 #include "core/db/Lookups.h"
@@ -15,6 +11,10 @@
 #include "core/db/Schema.h"
 #include "core/db/Sql.h"
 #include "core/maintenance/CleanUp.h"
+#include "gui/forms/QnChild.h"
+#include "gui/forms/QnMain.h"
+#include "gui/shell/AboutForm.h"
+#include "gui/shell/Manual.h"
 
 #include <QAction>
 #include <QDir>

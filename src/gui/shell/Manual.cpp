@@ -1,8 +1,8 @@
 #include "gui/shell/Manual.h"
 
 #include "core/common/AppContext.h"
-#include "gui/platform/DesktopServices.h"
 #include "core/db/FunLib.h"
+#include "gui/platform/DesktopServices.h"
 
 #include <QDir>
 #include <QDirIterator>

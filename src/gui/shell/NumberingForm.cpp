@@ -1,8 +1,8 @@
 #include "gui/shell/NumberingForm.h"
 
-#include "gui/shell/ShellStyle.h"
 #include "core/common/AppContext.h"
 #include "core/db/Lookups.h"
+#include "gui/shell/ShellStyle.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

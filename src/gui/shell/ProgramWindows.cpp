@@ -1,11 +1,11 @@
 #include "gui/shell/ProgramWindows.h"
 
-#include "gui/shell/MainForm.h"
-#include "gui/shell/NumberingForm.h"
 #include "gui/archive/ArchiveTypeForm.h"
 #include "gui/archive/CompanyForm.h"
 #include "gui/maintenance/DataRebuildForm.h"
 #include "gui/maintenance/QnBackup.h"
+#include "gui/shell/MainForm.h"
+#include "gui/shell/NumberingForm.h"
 
 #include <QHash>
 

@@ -1,17 +1,17 @@
 #include "gui/shell/Startup.h"
 
+#include "core/common/AppContext.h"
+#include "core/common/Clock.h"
+#include "core/common/MessageSink.h"
+#include "core/db/Database.h"
+#include "core/db/Logon.h"
+#include "gui/forms/QnMain.h"
+#include "gui/platform/MessageBoxes.h"
+#include "gui/platform/SingleInstance.h"
 #include "gui/shell/EnrolForm.h"
 #include "gui/shell/LogonForm.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/SplashForm.h"
-#include "core/common/AppContext.h"
-#include "core/common/Clock.h"
-#include "core/db/Logon.h"
-#include "core/common/MessageSink.h"
-#include "gui/platform/MessageBoxes.h"
-#include "gui/forms/QnMain.h"
-#include "gui/platform/SingleInstance.h"
-#include "core/db/Database.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,17 +1,17 @@
 #include "TestSupport.h"
 
-#include "gui/archive/ArchiveTypeForm.h"
-#include "gui/archive/SelectArchivesTypeForm.h"
 #include "core/common/AppContext.h"
 #include "core/common/Clock.h"
 #include "core/common/MessageSink.h"
-#include "gui/data/QnDBEdit.h"
-#include "gui/forms/QnMain.h"
-#include "gui/widgets/QnTreeView.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "gui/archive/ArchiveTypeForm.h"
+#include "gui/archive/SelectArchivesTypeForm.h"
+#include "gui/data/QnDBEdit.h"
+#include "gui/forms/QnMain.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/Startup.h"
+#include "gui/widgets/QnTreeView.h"
 
 #include <QDir>
 #include <QInputMethodEvent>

@@ -1,18 +1,18 @@
 #include "TestSupport.h"
 
-#include "gui/archive/ArchiveTypeForm.h"
-#include "gui/archive/PickTypeCondition.h"
-#include "gui/archive/SelectArchivesTypeForm.h"
 #include "core/common/AppContext.h"
 #include "core/common/Clock.h"
 #include "core/common/MessageSink.h"
-#include "gui/dialogs/PrevForm.h"
-#include "gui/forms/QnMain.h"
-#include "gui/widgets/QnTreeView.h"
 #include "core/db/FunLib.h"
 #include "core/db/Sql.h"
+#include "gui/archive/ArchiveTypeForm.h"
+#include "gui/archive/PickTypeCondition.h"
+#include "gui/archive/SelectArchivesTypeForm.h"
+#include "gui/dialogs/PrevForm.h"
+#include "gui/forms/QnMain.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/Startup.h"
+#include "gui/widgets/QnTreeView.h"
 
 #include <QAction>
 #include <QApplication>

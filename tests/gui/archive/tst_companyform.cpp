@@ -1,14 +1,14 @@
 #include "TestSupport.h"
 
-#include "gui/archive/CompanyForm.h"
 #include "core/common/AppContext.h"
 #include "core/common/Clock.h"
 #include "core/common/MessageSink.h"
+#include "core/db/Sql.h"
+#include "core/query/QnQuery.h"
+#include "gui/archive/CompanyForm.h"
 #include "gui/data/QnDBEdit.h"
 #include "gui/data/QnDataSource.h"
 #include "gui/forms/QnMain.h"
-#include "core/db/Sql.h"
-#include "core/query/QnQuery.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/Startup.h"
 

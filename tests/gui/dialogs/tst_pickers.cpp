@@ -4,14 +4,14 @@
 #include "core/common/AppContext.h"
 #include "core/common/Clock.h"
 #include "core/common/MessageSink.h"
+#include "core/db/Lookups.h"
 #include "gui/dialogs/DateForm.h"
 #include "gui/dialogs/OpenDirDialog.h"
-#include "gui/widgets/QnEdit.h"
 #include "gui/dialogs/SelectItemForm.h"
 #include "gui/dialogs/SetTitleNameForm.h"
 #include "gui/dialogs/ShowPictureForm.h"
-#include "core/db/Lookups.h"
 #include "gui/shell/MainForm.h"
+#include "gui/widgets/QnEdit.h"
 
 #include <QAction>
 #include <QCalendarWidget>

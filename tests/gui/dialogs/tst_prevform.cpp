@@ -1,14 +1,14 @@
 #include "ComponentTestSupport.h"
 
 #include "TestSupport.h"
-#include "gui/archive/ArchiveTypePrint.h"
 #include "core/common/AppContext.h"
 #include "core/common/MessageSink.h"
-#include "gui/platform/DesktopServices.h"
-#include "gui/dialogs/PrevForm.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
 #include "core/sheet/SheetReader.h"
+#include "gui/archive/ArchiveTypePrint.h"
+#include "gui/dialogs/PrevForm.h"
+#include "gui/platform/DesktopServices.h"
 
 #include <QAbstractButton>
 #include <QMenu>

@@ -2,8 +2,8 @@
 
 #include "TestSupport.h"
 #include "core/common/MessageSink.h"
-#include "gui/dialogs/RunFind.h"
 #include "core/query/QnQuery.h"
+#include "gui/dialogs/RunFind.h"
 
 // A search run under the progress window ends with the number of records found.
 class TestRunFind : public QObject

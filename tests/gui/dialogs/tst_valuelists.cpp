@@ -3,14 +3,14 @@
 #include "TestSupport.h"
 #include "core/common/AppContext.h"
 #include "core/common/MessageSink.h"
-#include "gui/data/QnDBEdit.h"
-#include "gui/widgets/QnEdit.h"
-#include "gui/data/QnNDBGrid.h"
-#include "gui/dialogs/SelectEditForm.h"
-#include "gui/dialogs/SelectForm.h"
 #include "core/db/Schema.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "gui/data/QnDBEdit.h"
+#include "gui/data/QnNDBGrid.h"
+#include "gui/dialogs/SelectEditForm.h"
+#include "gui/dialogs/SelectForm.h"
+#include "gui/widgets/QnEdit.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,20 +1,20 @@
 #include "TestSupport.h"
 
-#include "gui/forms/QnAppPopForm.h"
-#include "gui/forms/QnBasePopEditShowForm.h"
-#include "gui/widgets/QnComboBox.h"
 #include "gui/data/QnDBComboEdit.h"
 #include "gui/data/QnDBEdit.h"
-#include "gui/forms/QnDForm.h"
 #include "gui/data/QnDataSource.h"
 #include "gui/data/QnNDBGrid.h"
 #include "gui/data/QnPageControl.h"
+#include "gui/forms/QnAppPopForm.h"
+#include "gui/forms/QnBasePopEditShowForm.h"
+#include "gui/forms/QnDForm.h"
+#include "gui/widgets/QnComboBox.h"
 
 #include "core/common/AppContext.h"
 #include "core/common/MessageSink.h"
-#include "gui/widgets/QnColor.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "gui/widgets/QnColor.h"
 
 #include <QGridLayout>
 #include <QInputMethodEvent>

@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 
 #include "core/common/MessageSink.h"
+#include "core/report/ReportRowSource.h"
+#include "core/report/ReportRunTime.h"
 #include "gui/report/MarginForm.h"
 #include "gui/report/PreviewForm.h"
 #include "gui/report/ReportPageView.h"
 #include "gui/report/ReportPrinting.h"
-#include "core/report/ReportRowSource.h"
-#include "core/report/ReportRunTime.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -3,9 +3,9 @@
 // Helpers shared by the shell's window tests (header only; each tst_*.cpp is its own program).
 
 #include "core/common/Password.h"
+#include "core/db/Sql.h"
 #include "gui/platform/DesktopServices.h"
 #include "gui/platform/MessageBoxes.h"
-#include "core/db/Sql.h"
 #include "gui/shell/Startup.h"
 
 #include "TestSupport.h"

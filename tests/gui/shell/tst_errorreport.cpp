@@ -1,8 +1,8 @@
 #include "ShellTestSupport.h"
 
 #include "core/common/AppError.h"
-#include "gui/dialogs/MessageForm.h"
 #include "core/db/Database.h"
+#include "gui/dialogs/MessageForm.h"
 #include "gui/shell/QnApplication.h"
 
 #include <QMessageBox>

@@ -2,8 +2,8 @@
 
 #include "core/common/AppContext.h"
 #include "core/common/MachineSettings.h"
-#include "gui/platform/SingleInstance.h"
 #include "core/db/Database.h"
+#include "gui/platform/SingleInstance.h"
 #include "gui/shell/EnrolForm.h"
 #include "gui/shell/LogonForm.h"
 

@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
-#include "gui/widgets/QnComboBox.h"
-#include "gui/widgets/QnComboEdit.h"
 #include "gui/data/QnDBComboBox.h"
 #include "gui/data/QnDBComboEdit.h"
 #include "gui/data/QnDBEdit.h"
 #include "gui/data/QnDataSource.h"
+#include "gui/widgets/QnComboBox.h"
+#include "gui/widgets/QnComboEdit.h"
 #include "gui/widgets/QnEdit.h"
 #include "gui/widgets/QnPanel.h"
 
