@@ -3,6 +3,7 @@
 #include "gui/archive/ArchiveTypeForm.h"
 #include "gui/archive/CompanyForm.h"
 #include "gui/maintenance/DataRebuildForm.h"
+#include "gui/maintenance/DeleteDataForm.h"
 #include "gui/maintenance/QnBackup.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/NumberingForm.h"
@@ -35,6 +36,13 @@ QHash<QString, ProgramWindows::Entry>& table()
          {QString(), {}, [](TMainForm& main) { TQnBackup::of(&main)->BackupAtStart(); }}},
         {QStringLiteral("action_Restore"),
          {QString(), {}, [](TMainForm& main) { TQnBackup::of(&main)->RestoreFromMenu(); }}},
+        {QStringLiteral("action_RemoveOld"),
+         {QString(),
+          {},
+          [](TMainForm& main) {
+              TDeleteDataForm form(&main);
+              form.exec();
+          }}},
         {QStringLiteral("action_Repair"),
          {QString(),
           {},
