@@ -189,7 +189,7 @@ private slots:
             seen << d->windowTitle() << d->QnEdit1()->text() << d->QnComboBox1()->currentText()
                  << QString::number(d->QnComboBox1()->isEnabled()) << d->QnComboBox2()->currentText()
                  << QString::number(d->QnComboBox2()->isEnabled()) << QString::number(d->CheckBox1()->isChecked())
-                 << QString::number(d->CheckBox2()->isVisible()) << QString::number(d->QnEdit1()->hasFocus());
+                 << QString::number(d->CheckBox2()->isVisible()) << QString::number(d->focusWidget() == d->QnEdit1());
         });
         QVERIFY(opened);
         QCOMPARE(seen,
@@ -260,9 +260,9 @@ private slots:
         QCOMPARE(form.previewLabel(12)->text(), QStringLiteral("责任者"));
         QVERIFY(form.Changed());
         QCOMPARE(changed.count(), 1);
-        // The place before it no longer spans the empty place 12.
+        // Place 12 takes one cell, as wide as place 8 above it.
         QVERIFY(form.previewControl(11) == nullptr);
-        QCOMPARE(form.previewControl(8)->width(), form.previewControl(12)->width());
+        QTRY_COMPARE(form.previewControl(8)->width(), form.previewControl(12)->width());
     }
 
     void refusalKeepsTheDialogOpen_data()
@@ -319,7 +319,7 @@ private slots:
             d->Button_ok()->setFocus();
             QTest::keyClick(d, Qt::Key_F3);
             open = d->isVisible();
-            focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            focused = d->focusWidget() ? d->focusWidget()->objectName() : QString();
         });
         QCOMPARE(m_sink->texts(), QStringList{message});
         QVERIFY(open);
@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(TestEnv::value("SELECT COUNT(*) FROM SYS_ARCHIVE_FIELD_TABLE WHERE FIELD_NAME = 'TEXT_FIELD2'"),
                  QStringLiteral("0"));
         // Place 6 now reaches over the emptied 7 up to the number column at 8.
-        QVERIFY(form.previewControl(6)->width() > single * 2);
+        QTRY_VERIFY(form.previewControl(6)->width() > single * 2);
         QVERIFY(form.Changed());
     }
 
@@ -382,8 +382,8 @@ private slots:
                                  << "档案资料保管";
         QTest::newRow("latin") << "ABCDEFGHIJKLMN"
                                << "ABCDEFGHIJKL";
-        QTest::newRow("mixed") << "A档案B资料C"
-                               << "A档案B资料";
+        QTest::newRow("mixed") << "A档案B资料C档"
+                               << "A档案B资料C";
     }
     void captionKeptToSixChineseCharacters()
     {
@@ -414,7 +414,7 @@ private slots:
         int defined = 0;
         for (int p = 1; p <= Positions; ++p) {
             QToolButton* b = form.SpeedButton(p);
-            if (b->text() != QLatin1String("未定义"))
+            if (b->text() != QStringLiteral("未定义"))
                 ++defined;
             QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
             QWidget* control = form.previewControl(p);
