@@ -131,7 +131,8 @@ public:
 
     // Editing operations of the designer. Each checks its precondition (false: nothing changed), then runs
     // the layout pass and asks for a repaint.
-    bool newTable(int columns, int rows);
+    // A table needs an empty control: otherwise error gets "关闭正在编辑的报表后，才能建立新表格。".
+    bool newTable(int columns, int rows, QString* error = nullptr);
     bool addLine();    // 添加行: append a copy of the last line
     bool insertLine(); // 插入行: insert a copy of the selected cell's line before it
     bool deleteLines();
@@ -160,9 +161,9 @@ public:
     // Reads a template at start of device. BadVersion and Malformed leave the control unchanged.
     ReadResult read(QIODevice& device, qint64 start = 0);
     ReadResult read(const QByteArray& bytes);
-    // read(), showing "格式不正确" when the stream is refused.
-    bool load(QIODevice& device, qint64 start = 0);
-    bool loadFromFile(const QString& path);
+    // read(), with "格式不正确" in error when the stream is refused or the file cannot be read.
+    bool load(QIODevice& device, qint64 start = 0, QString* error = nullptr);
+    bool loadFromFile(const QString& path, QString* error = nullptr);
     // Writes the template (version 0xAA57, zoom 100) at start. False (with a message in error) when a text
     // is too long for the stream or the device fails.
     bool save(QIODevice& device, qint64 start = 0, QString* error = nullptr);

@@ -2,8 +2,6 @@
 // the layout pass and asks for a repaint.
 #include "core/report/ReportControl.h"
 
-#include "core/common/MessageSink.h"
-
 #include <QHash>
 #include <QSet>
 
@@ -20,10 +18,11 @@ void copyCellFormat(TReportCell* to, const TReportCell* from)
 
 } // namespace
 
-bool TReportControl::newTable(int columns, int rows)
+bool TReportControl::newTable(int columns, int rows, QString* error)
 {
     if (lineCount() > 0) {
-        ShowWarning(QStringLiteral("关闭正在编辑的报表后，才能建立新表格。"));
+        if (error)
+            *error = QStringLiteral("关闭正在编辑的报表后，才能建立新表格。");
         return false;
     }
     if (columns < 1 || rows < 1)

@@ -2,7 +2,6 @@
 #include "core/report/ReportControl.h"
 
 #include "core/common/Gbk.h"
-#include "core/common/MessageSink.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -416,23 +415,25 @@ TReportControl::ReadResult TReportControl::read(const QByteArray& bytes)
     return ReportStreamIo::read(*this, bytes.constData(), bytes.size(), nullptr);
 }
 
-bool TReportControl::load(QIODevice& device, qint64 start)
+bool TReportControl::load(QIODevice& device, qint64 start, QString* error)
 {
     if (read(device, start) != ReadResult::Ok) {
-        ShowWarning(QStringLiteral("格式不正确"));
+        if (error)
+            *error = QStringLiteral("格式不正确");
         return false;
     }
     return true;
 }
 
-bool TReportControl::loadFromFile(const QString& path)
+bool TReportControl::loadFromFile(const QString& path, QString* error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        ShowWarning(QStringLiteral("格式不正确"));
+        if (error)
+            *error = QStringLiteral("格式不正确");
         return false;
     }
-    return load(f, 0);
+    return load(f, 0, error);
 }
 
 bool TReportControl::save(QIODevice& device, qint64 start, QString* error)

@@ -37,8 +37,10 @@ private slots:
         QCOMPARE(c.line(0)->cell(1)->left(), c.leftMargin() + 101);
 
         RecordingSink sink;
-        QVERIFY(!c.newTable(2, 2));
-        QCOMPARE(sink.last(), QStringLiteral("关闭正在编辑的报表后，才能建立新表格。"));
+        QString error;
+        QVERIFY(!c.newTable(2, 2, &error));
+        QCOMPARE(error, QStringLiteral("关闭正在编辑的报表后，才能建立新表格。"));
+        QVERIFY(sink.texts().isEmpty()); // the designer shows it
         QCOMPARE(c.lineCount(), 10);
     }
 

@@ -565,8 +565,10 @@ private slots:
         QByteArray bytes("\x12\x34garbage");
         QBuffer buf(&bytes);
         buf.open(QIODevice::ReadOnly);
-        QVERIFY(!c.load(buf));
-        QCOMPARE(sink.last(), QStringLiteral("格式不正确"));
+        QString error;
+        QVERIFY(!c.load(buf, 0, &error));
+        QCOMPARE(error, QStringLiteral("格式不正确"));
+        QVERIFY(sink.texts().isEmpty()); // the screen that loads shows it
     }
 
     void fileSaveIsAtomic()
