@@ -2,6 +2,7 @@
 
 #include "core/common/Gbk.h"
 #include "core/common/MachineSettings.h"
+#include "core/db/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,6 +49,58 @@ bool execPragma(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
     return q.exec(sql);
+}
+
+// The process holding a POSIX lock on file, from /proc/locks: "<pid> <name>", or empty when not known.
+QString lockHolder(const QString& file)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray suffix = ':' + QByteArray::number(static_cast<qulonglong>(st.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        // "1: POSIX  ADVISORY  WRITE 4242 08:01:1234 0 EOF"
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || !f.at(5).endsWith(suffix))
+            continue;
+        const QByteArray pid = f.at(4);
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid)));
+        QString name;
+        if (comm.open(QIODevice::ReadOnly))
+            name = QString::fromLocal8Bit(comm.readAll().trimmed());
+        return (QString::fromLatin1(pid) + QLatin1Char(' ') + name).trimmed();
+    }
+    return {};
+}
+
+QString lockedMessage(const QString& file, const QString& holder)
+{
+    QString text = QStringLiteral("数据库正被另一个程序独占使用,不能打开: ") + file;
+    if (!holder.isEmpty())
+        text += QStringLiteral(" (进程 ") + holder + QLatin1Char(')');
+    return text;
+}
+
+// What a failed first statement says about the file.
+Database::OpenResult classifyOpenError(const QSqlError& e, const QString& file, QString* error)
+{
+    const int code = e.nativeErrorCode().toInt() & 0xFF;
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+        if (error)
+            *error = QStringLiteral("数据库文件已损坏: ") + file;
+        return Database::OpenResult::Damaged;
+    }
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+        if (error)
+            *error = lockedMessage(file, lockHolder(file));
+        return Database::OpenResult::Locked;
+    }
+    if (error)
+        *error = QStringLiteral("数据库打开过程发生错误: ") + e.text();
+    return Database::OpenResult::Failed;
 }
 
 } // namespace
@@ -99,17 +153,30 @@ QSqlDatabase Database::openFile(const QString& file, const QString& connectionNa
 Database::OpenResult Database::open(const QString& folder, QString* error)
 {
     close();
+    const QString file = databaseFile(folder);
     if (!hasDatabase(folder)) {
         if (error)
-            *error = QStringLiteral("数据库文件不存在: ") + databaseFile(folder);
+            *error = QStringLiteral("数据库文件不存在: ") + file;
         return OpenResult::MissingAlias;
+    }
+    // SQLite takes an empty file for a new database; ours always holds the schema.
+    if (QFileInfo(file).size() == 0) {
+        if (error)
+            *error = QStringLiteral("数据库文件是空的: ") + file;
+        return OpenResult::Damaged;
     }
     auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QString::fromLatin1(LockName)));
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
         if (lock->error() == QLockFile::LockFailedError) {
+            qint64 pid = 0;
+            QString host;
+            QString app;
+            QString holder;
+            if (lock->getLockInfo(&pid, &host, &app))
+                holder = (QString::number(pid) + QLatin1Char(' ') + app).trimmed();
             if (error)
-                *error = QStringLiteral("数据库正被另一个程序独占使用,不能打开");
+                *error = lockedMessage(file, holder);
             return OpenResult::Locked;
         }
         if (error)
@@ -117,27 +184,55 @@ Database::OpenResult Database::open(const QString& folder, QString* error)
         return OpenResult::Failed;
     }
     QString why;
-    QSqlDatabase db = openFile(databaseFile(folder), QString::fromLatin1(ConnectionName), &why);
+    QSqlDatabase db = openFile(file, QString::fromLatin1(ConnectionName), &why);
+    OpenResult result = OpenResult::Ok;
     if (!db.isOpen()) {
-        QSqlDatabase::removeDatabase(QString::fromLatin1(ConnectionName));
         if (error)
             *error = QStringLiteral("数据库打开过程发生错误: ") + why;
-        return OpenResult::Failed;
+        result = OpenResult::Failed;
+    } else {
+        // Another holder of the file answers at once instead of after the driver's busy wait.
+        if (sqlite3* h = handleOf(db))
+            sqlite3_busy_timeout(h, 0);
+        execPragma(db, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+        QSqlQuery q(db);
+        // The first write takes the exclusive lock, which the locking mode keeps until the connection closes.
+        // Reading the schema first tells a damaged file from a held one.
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
+            result = classifyOpenError(q.lastError(), file, error);
+        } else if (q.value(0).toInt() == 0) {
+            if (error)
+                *error = QStringLiteral("数据库文件是空的: ") + file;
+            result = OpenResult::Damaged;
+        } else if (q.finish(), !q.exec(QStringLiteral("BEGIN IMMEDIATE")) || !q.exec(QStringLiteral("COMMIT"))) {
+            result = classifyOpenError(q.lastError(), file, error);
+        } else {
+            // A commit survives a power loss: the rollback journal keeps the file whole and self-contained
+            // (no side file that copies and other tools must take along), synced in full on every commit.
+            execPragma(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
+            execPragma(db, QStringLiteral("PRAGMA synchronous = FULL"));
+            execPragma(db, QStringLiteral("PRAGMA cache_size = -32768"));
+            if (!Schema::upgrade(db, &why)) {
+                if (error)
+                    *error = QStringLiteral("数据库升级过程发生错误: ") + why;
+                result = OpenResult::Failed;
+            } else {
+                for (const QString& sql : Schema::widthTriggerSql()) {
+                    if (!q.exec(sql)) {
+                        if (error)
+                            *error = QStringLiteral("数据库打开过程发生错误: ") + q.lastError().text();
+                        result = OpenResult::Failed;
+                        break;
+                    }
+                }
+            }
+        }
     }
-    execPragma(db, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-    execPragma(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
-    execPragma(db, QStringLiteral("PRAGMA cache_size = -32768"));
-    // The first write takes the exclusive lock, which the locking mode keeps until the connection closes.
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")) || !q.exec(QStringLiteral("COMMIT"))) {
-        const QString text = q.lastError().text();
-        q = QSqlQuery();
+    if (result != OpenResult::Ok) {
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QString::fromLatin1(ConnectionName));
-        if (error)
-            *error = QStringLiteral("数据库正被另一个程序独占使用,不能打开: ") + text;
-        return OpenResult::Locked;
+        return result;
     }
     g_lock = std::move(lock);
     g_folder = QDir(folder).absolutePath();

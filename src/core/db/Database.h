@@ -23,6 +23,7 @@ public:
         Ok,
         MissingAlias,
         Locked,
+        Damaged, // the file is empty or not a database: error names it
         Failed
     };
 

@@ -1,6 +1,7 @@
 #include "core/db/EngineError.h"
 
 #include "core/common/MessageSink.h"
+#include "core/db/Schema.h"
 
 #include <sqlite3.h>
 
@@ -16,6 +17,11 @@ EngineErrorInfo classifyEngineError(const QSqlError& error)
     info.subcode = (info.code >> 8) & 0xFF;
     const QString text = info.message;
 
+    // The width triggers of the program's connection raise a trigger error of their own.
+    if (text.contains(QLatin1String(Schema::WidthRefusal))) {
+        info.condition = EngineCondition::ValueTooLarge;
+        return info;
+    }
     switch (info.code) {
     case SQLITE_CONSTRAINT_FOREIGNKEY:
     case SQLITE_CONSTRAINT_TRIGGER:

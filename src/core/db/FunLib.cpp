@@ -45,8 +45,12 @@ std::unique_ptr<QSqlQuery> OpenSql(const QString& connection, const QString& sql
     QSqlDatabase db = connectionFor(connection);
     auto q = std::make_unique<QSqlQuery>(db);
     if (!db.isOpen() || !q->exec(sql)) {
+        const QSqlError e = db.isOpen() ? q->lastError() : db.lastError();
+        // A caller that takes the error handles it; otherwise it goes to the error handler.
         if (error)
-            *error = db.isOpen() ? q->lastError() : db.lastError();
+            *error = e;
+        else
+            ReportEngineError(e);
         return nullptr;
     }
     return q;
@@ -57,16 +61,31 @@ std::unique_ptr<QSqlQuery> OpenSql(const QString& sql, QSqlError* error)
     return OpenSql(QString(), sql, error);
 }
 
-QString LookupText(const QString& connection, const QString& sql)
+namespace {
+
+// The first column of the first row; an engine error is reported unless quiet, never read as "no row".
+QString lookup(const QString& connection, const QString& sql, bool quiet)
 {
     QSqlDatabase db = connectionFor(connection);
     if (!db.isOpen())
         return {};
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(sql) || !q.next())
+    if (!q.exec(sql)) {
+        if (!quiet)
+            ReportEngineError(q.lastError());
+        return {};
+    }
+    if (!q.next())
         return {};
     return q.value(0).toString();
+}
+
+} // namespace
+
+QString LookupText(const QString& connection, const QString& sql)
+{
+    return lookup(connection, sql, false);
 }
 
 QString LookupText(const QString& sql)
@@ -81,7 +100,7 @@ double LookupNumber(const QString& sql)
 
 double LookupNumberChecked(const QString& sql)
 {
-    return ParseNumber(LookupText(sql));
+    return ParseNumber(lookup(QString(), sql, true));
 }
 
 QStringList LookupColumn(const QString& sql)
@@ -89,8 +108,10 @@ QStringList LookupColumn(const QString& sql)
     QStringList out;
     QSqlQuery q(Database::db());
     q.setForwardOnly(true);
-    if (!q.exec(sql))
+    if (!q.exec(sql)) {
+        ReportEngineError(q.lastError());
         return out;
+    }
     while (q.next())
         out << q.value(0).toString();
     return out;

@@ -20,18 +20,20 @@ bool ExecSql(const QString& connection, const QString& sql);
 // Runs a statement; an error is reported through ReportEngineError and gives false.
 bool ExecSqlReported(const QString& sql);
 
-// Opens a result (forward-only off). Null on error, with the error in *error when given.
+// Opens a result (forward-only off). Null on error, with the error in *error when given, otherwise reported
+// through ReportEngineError.
 std::unique_ptr<QSqlQuery> OpenSql(const QString& sql, QSqlError* error = nullptr);
 std::unique_ptr<QSqlQuery> OpenSql(const QString& connection, const QString& sql, QSqlError* error);
 
-// First column of the first row as text; empty when there is no row or the statement fails.
+// First column of the first row as text; empty when there is no row. A failing statement is reported
+// through ReportEngineError (an unreadable database never reads as an empty one) and gives empty.
 QString LookupText(const QString& sql);
 QString LookupText(const QString& connection, const QString& sql);
 // First column of the first row as a number (ParseNumber); 0 when there is no row.
 double LookupNumber(const QString& sql);
-// As LookupNumber; a failing statement gives 0 (the same here: no error escapes either).
+// As LookupNumber, but a failing statement quietly gives 0.
 double LookupNumberChecked(const QString& sql);
-// Every value of the first column.
+// Every value of the first column; a failing statement is reported as by LookupText.
 QStringList LookupColumn(const QString& sql);
 
 QString GetAliasPath(const QString& alias);

@@ -315,9 +315,8 @@ QString createTableSql(const Table& t)
     QStringList defs;
     for (const Column& c : t.columns) {
         QString d = c.name + QLatin1Char(' ') + typeName(c.kind);
-        // Widths count GBK bytes; the check runs inside the engine, so no write path can skip it.
-        if (c.kind == ColumnKind::Text && c.width > 0)
-            d += QStringLiteral(" CHECK (gbk_width(%1) <= %2)").arg(c.name).arg(c.width);
+        // Only checks the engine can evaluate by itself, so every SQLite tool can still write the file; GBK
+        // widths are enforced on the program's connection (widthTriggerSql).
         if (c.kind == ColumnKind::Date)
             d += QStringLiteral(" CHECK (%1 IS NULL OR %1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')")
                      .arg(c.name);
@@ -402,6 +401,133 @@ bool insertDeliveredRows(QSqlDatabase db, QString* error)
     return true;
 }
 
+int version(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+namespace {
+
+// Copies a table into one made by today's CREATE TABLE text, keeping row ids and every column both have.
+bool rebuildTable(QSqlDatabase& db, const Table& t, QString* error)
+{
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(t.name))) {
+        if (error)
+            *error = info.lastError().text();
+        return false;
+    }
+    QStringList present;
+    while (info.next())
+        present << info.value(1).toString().toUpper();
+    info.finish();
+    QStringList cols;
+    for (const Column& c : t.columns)
+        if (present.contains(c.name.toUpper()))
+            cols << c.name;
+    Table fresh = t;
+    fresh.name = t.name + QStringLiteral("_UPGRADE");
+    const QString list = cols.join(QLatin1Char(','));
+    if (!exec(db, createTableSql(fresh), error) ||
+        !exec(db, QStringLiteral("INSERT INTO %1 (rowid,%2) SELECT rowid,%2 FROM %3").arg(fresh.name, list, t.name),
+              error) ||
+        !exec(db, QStringLiteral("DROP TABLE %1").arg(t.name), error) ||
+        !exec(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(fresh.name, t.name), error))
+        return false;
+    for (const QString& sql : createIndexSql(t))
+        if (!exec(db, sql, error))
+            return false;
+    return true;
+}
+
+// Version 0 to 1: the width checks leave the tables.
+bool dropWidthChecks(QSqlDatabase& db, QString* error)
+{
+    for (const Table& t : tables()) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = %1 COLLATE NOCASE")
+                        .arg(Sql::quote(t.name)))) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+        const bool stale = q.next() && q.value(0).toString().contains(QLatin1String("gbk_width"), Qt::CaseInsensitive);
+        q.finish();
+        if (stale && !rebuildTable(db, t, error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool upgrade(QSqlDatabase db, QString* error)
+{
+    const int from = version(db);
+    if (from < 0) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    if (from == Version)
+        return true;
+    if (from > Version) {
+        if (error)
+            *error = QStringLiteral("数据库由较新版本的程序建立(版本 %1),本程序不能使用").arg(from);
+        return false;
+    }
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    bool ok = true;
+    if (from < 1)
+        ok = dropWidthChecks(db, error);
+    if (ok)
+        ok = exec(db, QStringLiteral("PRAGMA user_version = %1").arg(Version), error);
+    if (!ok || !db.commit()) {
+        if (ok && error)
+            *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+QStringList widthTriggerSql()
+{
+    QStringList out;
+    for (const Table& t : tables()) {
+        QStringList onInsert;
+        QStringList onUpdate;
+        QStringList columns;
+        for (const Column& c : t.columns) {
+            if (c.kind != ColumnKind::Text || c.width <= 0)
+                continue;
+            const QString wide = QStringLiteral("gbk_width(NEW.%1) > %2").arg(c.name).arg(c.width);
+            onInsert << wide;
+            // A value some other tool left too wide does not block changes to the row's other columns.
+            onUpdate << QStringLiteral("(NEW.%1 IS NOT OLD.%1 AND %2)").arg(c.name, wide);
+            columns << c.name;
+        }
+        if (columns.isEmpty())
+            continue;
+        const QString raise = QStringLiteral(" BEGIN SELECT RAISE(ABORT, '%1'); END").arg(QLatin1String(WidthRefusal));
+        out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS WIDTH_INSERT_%1 BEFORE INSERT ON main.%1 WHEN %2")
+                       .arg(t.name, onInsert.join(QStringLiteral(" OR "))) +
+                   raise;
+        out << QStringLiteral(
+                   "CREATE TEMP TRIGGER IF NOT EXISTS WIDTH_UPDATE_%1 BEFORE UPDATE OF %2 ON main.%1 WHEN %3")
+                       .arg(t.name, columns.join(QLatin1Char(',')), onUpdate.join(QStringLiteral(" OR "))) +
+                   raise;
+    }
+    return out;
+}
+
 bool create(QSqlDatabase db, QString* error)
 {
     if (!db.transaction()) {
@@ -420,7 +546,7 @@ bool create(QSqlDatabase db, QString* error)
                 return false;
             }
     }
-    if (!insertDeliveredRows(db, error)) {
+    if (!insertDeliveredRows(db, error) || !exec(db, QStringLiteral("PRAGMA user_version = %1").arg(Version), error)) {
         db.rollback();
         return false;
     }

@@ -18,6 +18,10 @@ enum class ColumnKind
     Blob
 };
 
+// The range of an integer column: the 32-bit range the archive room's numbers have always had.
+inline constexpr qint64 IntegerMin = -2147483647LL - 1;
+inline constexpr qint64 IntegerMax = 2147483647LL;
+
 struct Column
 {
     QString name;
@@ -47,6 +51,21 @@ QStringList detailGenericColumns();
 QList<QPair<QString, QString>> valueListTables();
 // The nine per-user grid layout tables.
 QStringList layoutTables();
+
+// The schema version kept in PRAGMA user_version. 0 is the first release, whose width checks called a
+// function only this program registers; 1 keeps only checks any SQLite tool can evaluate.
+constexpr int Version = 1;
+
+// The schema version of db (PRAGMA user_version), -1 when it cannot be read.
+int version(QSqlDatabase db);
+// Brings a database of an older schema version to Version in one transaction; a newer one is refused.
+bool upgrade(QSqlDatabase db, QString* error);
+// TEMP triggers that refuse text wider than its column (in GBK bytes) on this connection only: the file
+// stays free of our functions while every writer of the program is held to the widths. The connection
+// must have the gbk_width() function.
+QStringList widthTriggerSql();
+// The text of the RAISE in those triggers, so the error translation can tell it from other trigger errors.
+inline constexpr char WidthRefusal[] = "GBK width exceeded";
 
 // Creates every table and index and inserts the delivered rows, in one transaction.
 bool create(QSqlDatabase db, QString* error);

@@ -64,10 +64,12 @@ bool openDatabase()
     case Database::OpenResult::Ok:
         return true;
     case Database::OpenResult::MissingAlias:
-        ShowWarning(missingAliasMessage());
+        // The documented text, then where we looked.
+        ShowWarning(missingAliasMessage() + QLatin1Char('\n') + error);
         return false;
     case Database::OpenResult::Locked:
-        ShowWarning(QStringLiteral("数据库正被另一个程序独占使用,不能打开"));
+    case Database::OpenResult::Damaged:
+        ShowWarning(error);
         return false;
     case Database::OpenResult::Failed:
         ShowWarning(QStringLiteral("数据库打开过程发生错误") + QLatin1Char('\n') + error);

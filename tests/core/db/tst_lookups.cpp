@@ -52,6 +52,43 @@ private slots:
         QCOMPARE(ReadSetting(QStringLiteral("提醒名称")), QStringLiteral("到期日期"));
     }
 
+    // A statement the engine refuses is reported, never read as "no row" (which made an unreadable database
+    // look like a new one); only the checked lookup stays quiet.
+    void failingLookupsAreReported_data()
+    {
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("LookupText") << "text" << 2;
+        QTest::newRow("LookupNumber") << "number" << 2;
+        QTest::newRow("LookupColumn") << "column" << 2;
+        QTest::newRow("OpenSql") << "open" << 2;
+        QTest::newRow("LookupNumberChecked") << "checked" << 0;
+    }
+    void failingLookupsAreReported()
+    {
+        QFETCH(QString, helper);
+        QFETCH(int, messages);
+        TestEnv env;
+        QVERIFY2(env.ok(), qPrintable(env.error()));
+        const QString sql = QStringLiteral("SELECT USE_NAME FROM NO_SUCH_TABLE");
+        RecordingSink sink;
+        if (helper == "text")
+            QCOMPARE(LookupText(sql), QString());
+        else if (helper == "number")
+            QCOMPARE(LookupNumber(sql), 0.0);
+        else if (helper == "column")
+            QCOMPARE(LookupColumn(sql), QStringList());
+        else if (helper == "open")
+            QVERIFY(!OpenSql(sql));
+        else
+            QCOMPARE(LookupNumberChecked(sql), 0.0);
+        QCOMPARE(sink.texts().size(), messages);
+        if (messages > 0) {
+            QCOMPARE(sink.texts().first(), QStringLiteral("数据库操作错误"));
+            QVERIFY(sink.texts().last().contains(QStringLiteral("NO_SUCH_TABLE")));
+        }
+    }
+
     void typeSubtree_data()
     {
         QTest::addColumn<QString>("typeId");

@@ -214,13 +214,48 @@ private slots:
         QCOMPARE(shown, QStringLiteral("EnrolForm"));
     }
 
-    void missingAliasEndsTheProgram()
+    // Every database the program cannot use ends the start with a message naming the file, never with the
+    // enrolment of a new archive room.
+    void badDatabaseEndsTheProgram_data()
     {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no alias") << "none" << Startup::missingAliasMessage() + "\n没有数据库别名 ArchivesLink";
+        QTest::newRow("alias without database")
+            << "folder" << Startup::missingAliasMessage() + QStringLiteral("\n数据库文件夹中没有数据库: {folder}");
+        QTest::newRow("zero bytes") << "empty" << QStringLiteral("数据库文件是空的: {file}");
+        QTest::newRow("random bytes") << "random" << QStringLiteral("数据库文件已损坏: {file}");
+    }
+    void badDatabaseEndsTheProgram()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(QString, message);
         TestEnv env(false);
         QVERIFY2(env.ok(), qPrintable(env.error()));
+        const QString folder = env.path("Database");
+        const QString file = folder + "/" + Database::FileName;
+        if (setUp != "none") {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(WriteRegValue(MachineSettings::KeyArchivesLink, folder));
+        }
+        QFile f(file);
+        if (setUp == "empty" || setUp == "random")
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        if (setUp == "random") {
+            QByteArray noise;
+            quint32 x = 12345;
+            for (int i = 0; i < 8192; ++i) {
+                x = x * 1103515245u + 12345u;
+                noise.append(static_cast<char>(x >> 16));
+            }
+            f.write(noise);
+        }
+        f.close();
         QCOMPARE(Startup::run(*qApp, Startup::Options{0}), 1);
-        QCOMPARE(ShellTest::messages(), QStringList{Startup::missingAliasMessage()});
+        QCOMPARE(ShellTest::messages(),
+                 QStringList{QString(message).replace("{folder}", folder).replace("{file}", file)});
         QVERIFY(Startup::missingAliasMessage().contains(QStringLiteral("打勾,然后重新打开软件。\n2.如果打勾后")));
+        QVERIFY(!Database::isOpen());
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(!w->isVisible());
     }
