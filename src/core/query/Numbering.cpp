@@ -1,6 +1,7 @@
 #include "core/query/Numbering.h"
 
 #include "core/db/FunLib.h"
+#include "core/db/Schema.h"
 #include "core/db/Sql.h"
 
 #include <cmath>
@@ -36,12 +37,17 @@ QString maxStatement(const QString& table, const QString& column, const QString&
     QString sql;
     if (width <= 0) {
         // A plain number column: the highest value, not the highest text ("9" sorts after "41" as text).
-        sql = QStringLiteral("SELECT MAX(CAST(%1 AS REAL)) FROM %2").arg(column, table);
+        // Values past the integer range (stored by an earlier release) are passed over, so the next number
+        // stays in range instead of wrapping round.
+        sql = QStringLiteral("SELECT MAX(CAST(%1 AS REAL)) FROM %2 WHERE CAST(%1 AS REAL) < %3")
+                  .arg(column, table)
+                  .arg(Schema::IntegerMax);
     } else {
         sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(Sql::substring(column, int(head.size()) + 1, width), table);
     }
     if (!head.isEmpty())
-        sql += QStringLiteral(" WHERE ") + Sql::prefixCondition(column, head);
+        sql += (sql.contains(QLatin1String(" WHERE ")) ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
+               Sql::prefixCondition(column, head);
     if (!condition.trimmed().isEmpty())
         sql += (sql.contains(QLatin1String(" WHERE ")) ? QStringLiteral(" AND (") : QStringLiteral(" WHERE (")) +
                condition + QLatin1Char(')');
@@ -52,6 +58,8 @@ QString nextCounter(const QString& maxText, int width, int periodLength)
 {
     if (width <= 0) {
         const double highest = ParseNumber(maxText);
+        if (!(highest >= double(Schema::IntegerMin) && highest < double(Schema::IntegerMax)))
+            return {};
         return QString::number(qint64(std::floor(highest)) + 1);
     }
     const int digits = width - periodLength;

@@ -82,10 +82,12 @@ void RecordWriter::readColumns()
                 break;
             }
             c.width = s->kind == Schema::ColumnKind::Text ? s->width : 0;
+            c.integer = s->kind == Schema::ColumnKind::Integer;
         } else if (declared.contains(QLatin1String("INT")) || declared.contains(QLatin1String("REAL")) ||
                    declared.contains(QLatin1String("NUM")) || declared.contains(QLatin1String("FLOA")) ||
                    declared.contains(QLatin1String("DOUB"))) {
             c.kind = 'N';
+            c.integer = declared.contains(QLatin1String("INT"));
         } else if (declared.contains(QLatin1String("BLOB"))) {
             c.kind = 'B';
         } else {
@@ -259,6 +261,14 @@ bool RecordWriter::validate()
         } else if (tc.kind == 'T' && tc.width > 0 && Gbk::byteLength(t) > tc.width) {
             query.fail(engineConditionMessage(EngineCondition::ValueTooLarge), name);
             return false;
+        }
+        // SQLite would keep a number past the range as a real (1e+40), which then breaks the numbering.
+        if (tc.integer && !t.trimmed().isEmpty() && IsNumber(t)) {
+            const double n = ParseNumber(t);
+            if (!(n >= double(Schema::IntegerMin) && n <= double(Schema::IntegerMax))) {
+                query.fail(engineConditionMessage(EngineCondition::ValueTooLarge), name);
+                return false;
+            }
         }
     }
     return true;

@@ -24,8 +24,9 @@ public:
     struct Column
     {
         QString name;
-        char kind = 'T'; // 'T' text, 'D' date, 'N' number, 'B' blob
-        int width = 0;   // GBK bytes
+        char kind = 'T';      // 'T' text, 'D' date, 'N' number, 'B' blob
+        int width = 0;        // GBK bytes
+        bool integer = false; // a number column held to the integer range
     };
 
     explicit RecordWriter(TQnQuery& query);

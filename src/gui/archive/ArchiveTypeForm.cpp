@@ -80,6 +80,7 @@ TArchiveTypeForm::TArchiveTypeForm(QWidget* parent) : TQnDForm(parent)
     grid->setVerticalSpacing(10);
     m_order = addField(grid, 0, QStringLiteral("EditOrder"), QStringLiteral("序号"), QStringLiteral("ORDER_ID"), 0);
     m_order->setEditType(etInteger);
+    InputLimits::limitInteger(m_order, Schema::IntegerMin, Schema::IntegerMax);
     m_order->setMaximumWidth(90);
     m_name = addField(grid, 1, QStringLiteral("EditName"), QStringLiteral("档案类别"),
                       QStringLiteral("ARCHIVE_TYPE_NAME"), 0);

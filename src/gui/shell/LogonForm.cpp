@@ -3,8 +3,10 @@
 #include "core/common/MessageSink.h"
 #include "core/common/Password.h"
 #include "core/db/Logon.h"
+#include "core/db/Schema.h"
 #include "gui/forms/QnChild.h"
 #include "gui/shell/ShellStyle.h"
+#include "gui/widgets/InputLimits.h"
 #include "gui/widgets/QnComboBox.h"
 #include "gui/widgets/QnEdit.h"
 
@@ -31,6 +33,10 @@ TLogonForm::TLogonForm(QWidget* parent) : QDialog(parent)
     m_user->setCurrentIndex(-1);
     m_user->setEditText(QString());
     m_user->setMinimumWidth(200);
+    // A user number or a user name: no wider than the wider of the two, as the enrolment takes them.
+    InputLimits::limitGbkBytes(m_user->lineEdit(),
+                               qMax(Schema::textWidth(QStringLiteral("SYS_USER_TABLE"), QStringLiteral("USE_ID")),
+                                    Schema::textWidth(QStringLiteral("SYS_USER_TABLE"), QStringLiteral("USE_NAME"))));
 
     m_password = new TQnEdit(this);
     m_password->setObjectName(QStringLiteral("Edit_Password"));

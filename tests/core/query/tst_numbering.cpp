@@ -59,6 +59,16 @@ private slots:
                                                << "" << 0 << ""
                                                << "200903"
                                                << "" << QStringList{"41", "9"} << "42";
+        // A number past the integer range, left by an earlier release, must not wrap the next one round.
+        QTest::newRow("running past the integer range")
+            << "C"
+            << "" << 0 << ""
+            << "200903"
+            << "" << QStringList{QString(30, '9'), "2147483648", "7"} << "8";
+        QTest::newRow("running to the top of the range") << "C"
+                                                         << "" << 0 << ""
+                                                         << "200903"
+                                                         << "" << QStringList{"2147483646"} << "2147483647";
         QTest::newRow("running, prefix") << "C"
                                          << "DA" << 4 << ""
                                          << "200903"

@@ -322,6 +322,38 @@ private slots:
         QCOMPARE(TestEnv::value("SELECT USE_NAME FROM SYS_USER_TABLE"), QStringLiteral("张三"));
     }
 
+    // An integer column keeps the integer range: SQLite would store a wider number as a real.
+    void integersStayInRange_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("top") << "2147483647" << true;
+        QTest::newRow("bottom") << "-2147483648" << true;
+        QTest::newRow("one past the top") << "2147483648" << false;
+        QTest::newRow("one below the bottom") << "-2147483649" << false;
+        QTest::newRow("forty nines") << QString(40, '9') << false;
+    }
+    void integersStayInRange()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, saved);
+        TestEnv env;
+        QVERIFY(env.ok());
+        RecordingSink sink;
+        TQnQuery q;
+        q.setObjectName(QStringLiteral("Query"));
+        q.setTableName(QStringLiteral("QN_ARCHIVE_NODE_NAME_TABLE"));
+        q.setSql(QStringLiteral("SELECT * FROM QN_ARCHIVE_NODE_NAME_TABLE"));
+        QVERIFY(q.OpenQuery());
+        QVERIFY(q.AppendRecord());
+        q.setValue("NODE_NAME", "节点");
+        q.setValue("ORDER_ID", value);
+        QCOMPARE(q.SaveRecord(), saved);
+        QCOMPARE(sink.texts(), saved ? QStringList() : QStringList{QStringLiteral("数据太大,不能保存数据")});
+        QCOMPARE(TestEnv::value("SELECT group_concat(ORDER_ID) FROM QN_ARCHIVE_NODE_NAME_TABLE"),
+                 saved ? value : QString());
+    }
+
     void tenChineseCharactersFit()
     {
         TestEnv env;

@@ -133,6 +133,55 @@ private slots:
         QVERIFY2(m_sink->texts().isEmpty(), qPrintable(m_sink->texts().join('|')));
     }
 
+    // 序号 is an integer column: typing stops at its range, and a number past it left by an earlier release
+    // does not make the next new type's number wrap round.
+    void orderNumberStaysInRange_data()
+    {
+        QTest::addColumn<QString>("stray");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("forty nines") << "" << QString(40, '9') << "999999999";
+        QTest::newRow("one past the top") << ""
+                                          << "2147483648"
+                                          << "214748364";
+        QTest::newRow("the top") << ""
+                                 << "2147483647"
+                                 << "2147483647";
+        QTest::newRow("after a stray number") << "1e40"
+                                              << ""
+                                              << "3";
+        QTest::newRow("after the top") << "2147483647"
+                                       << ""
+                                       << "3";
+    }
+    void orderNumberStaysInRange()
+    {
+        QFETCH(QString, stray);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        type("001", "G001", "文书档案", 2);
+        if (!stray.isEmpty())
+            TestEnv::exec("INSERT INTO QN_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, PRIOR_ID, ARCHIVE_TYPE_NAME, ORDER_ID) "
+                          "VALUES ('002', 'G001', '旧', " +
+                          stray + ")");
+        TArchiveTypeForm form;
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, Qt::Key_F5);
+        commit(form.EditName(), QStringLiteral("新类别"));
+        if (!typed.isEmpty()) {
+            form.EditOrder()->setFocus();
+            form.EditOrder()->selectAll();
+            QTest::keyClick(form.EditOrder(), Qt::Key_Backspace);
+            QTest::keyClicks(form.EditOrder(), typed);
+        }
+        QCOMPARE(form.EditOrder()->text(), expected);
+        QTest::keyClick(&form, Qt::Key_F8);
+        QVERIFY2(m_sink->texts().isEmpty(), qPrintable(m_sink->texts().join('|')));
+        QCOMPARE(stored("SELECT ORDER_ID FROM QN_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_NAME = '新类别'"), expected);
+    }
+
     void gapsAreNeverFilled()
     {
         type("001", "G001", "文书档案", 1);

@@ -122,6 +122,31 @@ private slots:
         QCOMPARE(ctx.ImeName, QStringLiteral("拼音"));
     }
 
+    // The user field takes no more than a user name holds, as the enrolment's fields do.
+    void userFieldKeepsTheNameWidth_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("61 letters") << QString(61, 'a') << QString(20, 'a');
+        QTest::newRow("11 Chinese") << QString(11, QChar(0x5F20)) << QString(10, QChar(0x5F20));
+    }
+    void userFieldKeepsTheNameWidth()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        TestEnv env;
+        QVERIFY2(env.ok(), qPrintable(env.error()));
+        TLogonForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* combo = form.findChild<QComboBox*>(QStringLiteral("ComboBox_User"));
+        if (typed.at(0).unicode() < 128)
+            QTest::keyClicks(combo->lineEdit(), typed);
+        else
+            ShellTest::commitText(combo->lineEdit(), typed);
+        QCOMPARE(combo->currentText(), kept);
+    }
+
     void listsActiveUsersOnly()
     {
         TestEnv env;
