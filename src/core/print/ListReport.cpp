@@ -1,5 +1,8 @@
 #include "core/print/ListReport.h"
 
+#include "core/common/PdfText.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageSize>
@@ -27,6 +30,8 @@ QFont sized(QFont font, int tenthsMm, bool bold = false)
 {
     font.setPixelSize(tenthsMm);
     font.setBold(bold);
+    // Every glyph straight from the character map, so the PDF's text layer can name it.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -83,8 +88,11 @@ bool TPageSource::writePdf(const QString& path, QString* error) const
             *error = file.errorString();
         return false;
     }
+    // Written whole in memory first: its text layer is mended before it reaches the file.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(&buffer);
         pdf.setTitle(title());
         pdf.setCreator(QStringLiteral("vuzazo"));
         pdf.setResolution(600);
@@ -96,6 +104,7 @@ bool TPageSource::writePdf(const QString& path, QString* error) const
             return false;
         }
     }
+    file.write(PdfText::mendTextLayer(buffer.data()));
     if (!file.commit()) {
         if (error)
             *error = file.errorString();

@@ -131,6 +131,9 @@ QFont TLogFont::toQFont() const
     f.setStrikeOut(strikeOut != 0);
     // Without hinting the glyph advances scale with the page, so what fits on the design page fits on paper.
     f.setHintingPreference(QFont::PreferNoHinting);
+    // Glyphs straight from the font's character map: a PDF can then name every glyph by the character
+    // printed (shaping picks glyph variants that no character maps to, and they read back as nothing).
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

@@ -2,9 +2,11 @@
 
 #include "core/common/Clock.h"
 #include "core/common/MessageSink.h"
+#include "core/common/PdfText.h"
 #include "core/common/ValueFormat.h"
 #include "core/report/ReportRowSource.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPageSize>
@@ -917,8 +919,11 @@ bool TReportRunTime::writePdf(const QString& path, QString* error)
             *error = file.errorString();
         return false;
     }
+    // Written whole in memory first: its text layer is mended before it reaches the file.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setResolution(600);
         writer.setPageLayout(pageLayout(m_template));
         writer.setTitle(title());
@@ -930,6 +935,7 @@ bool TReportRunTime::writePdf(const QString& path, QString* error)
             return false;
         }
     }
+    file.write(PdfText::mendTextLayer(buffer.data()));
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
