@@ -14,7 +14,8 @@ TShowPictureForm::TShowPictureForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ShowPictureForm"));
     setWindowTitle(QStringLiteral("图片浏览"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+    // A dialog-type window, so the window manager keeps it above the window that opened it.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("Panel1"));

@@ -22,7 +22,7 @@ int g_lockCount = 0;
 }
 
 TQnBaseForm::TQnBaseForm(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_child(new TQnChild(this)), m_setForm(new TQnSetForm(this))
 {

@@ -108,9 +108,10 @@ int TQnChild::ShowChild(int placement)
         m_id = ++g_serial;
     if (!m_window->isVisible()) {
         // Program windows are windows of their own, kept above the main window (never above other
-        // programs) unless told otherwise.
-        if (!m_window->isWindow())
-            m_window->setWindowFlag(Qt::Window, true);
+        // programs) unless told otherwise. Only a dialog-type window is marked transient for its parent, which
+        // is what keeps it above the main window under a window manager.
+        if (m_window->windowType() == Qt::Widget || m_window->windowType() == Qt::Window)
+            m_window->setWindowFlags((m_window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
         if (main && main != m_window && placement != 1 && !m_notTopShow && m_window->parentWidget() != main)
             m_window->setParent(main, m_window->windowFlags() | Qt::Window);
         m_window->show();
