@@ -4,6 +4,7 @@
 #include "core/common/MachineSettings.h"
 #include "core/db/Schema.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -104,6 +105,29 @@ Database::OpenResult classifyOpenError(const QSqlError& e, const QString& file, 
 }
 
 } // namespace
+
+StatementBudget::StatementBudget(int milliseconds)
+{
+    m_deadline = QDateTime::currentMSecsSinceEpoch() + milliseconds;
+    QSqlDatabase db = Database::db();
+    if (sqlite3* h = handleOf(db))
+        sqlite3_progress_handler(h, 2000, &StatementBudget::check, this);
+}
+
+StatementBudget::~StatementBudget()
+{
+    QSqlDatabase db = Database::db();
+    if (sqlite3* h = handleOf(db))
+        sqlite3_progress_handler(h, 0, nullptr, nullptr);
+}
+
+int StatementBudget::check(void* self)
+{
+    auto* b = static_cast<StatementBudget*>(self);
+    if (QDateTime::currentMSecsSinceEpoch() > b->m_deadline)
+        b->m_expired = true;
+    return b->m_expired ? 1 : 0;
+}
 
 sqlite3* Database::handle(QSqlDatabase& db)
 {

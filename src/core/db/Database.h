@@ -52,6 +52,24 @@ public:
 };
 
 // A transaction on the program's connection; rolled back unless committed. Nested use becomes a savepoint.
+// While it lives, a statement on the program's connection that runs longer than its time is interrupted
+// (it fails). Work that may be cheap through an index and slow without one tries this first, then does
+// the work in slices.
+class StatementBudget
+{
+public:
+    explicit StatementBudget(int milliseconds);
+    ~StatementBudget();
+    StatementBudget(const StatementBudget&) = delete;
+    StatementBudget& operator=(const StatementBudget&) = delete;
+    bool expired() const { return m_expired; }
+
+private:
+    static int check(void* self);
+    qint64 m_deadline = 0;
+    bool m_expired = false;
+};
+
 class Transaction
 {
 public:

@@ -75,11 +75,12 @@ QList<Table> build()
     QList<Column> master{text("ARCHIVE_RECORD_ID", 16), text("ARCHIVE_TYPE_ID", 16)};
     master += generic("");
     master += audit();
-    t << Table{"QN_ARCHIVE_MASTER_TABLE",
-               master,
-               {"ARCHIVE_RECORD_ID"},
-               {{"ARCHIVE_TYPE_ID", "ARCHIVE_ID"}, {"ARCHIVE_ID"}, {"ARCHIVE_NAME"}},
-               {}};
+    // The list is sorted by any column the configuration offers, within a type branch: each spare column has
+    // an index that gives that order and holds the type key, so the branch is tested without reading rows.
+    QList<QStringList> masterIndexes{{"ARCHIVE_TYPE_ID", "ARCHIVE_ID"}};
+    for (const Column& c : generic(""))
+        masterIndexes << QStringList{c.name, "ARCHIVE_TYPE_ID"};
+    t << Table{"QN_ARCHIVE_MASTER_TABLE", master, {"ARCHIVE_RECORD_ID"}, masterIndexes, {}};
 
     QList<Column> detail{text("ARCHIVE_RECORD_ID", 16), text("DETAIL_ARCHIVE_ID", 30), text("DETAIL_RECORD_ID", 16),
                          text("DETAIL_ARCHIVE_NAME", 180)};

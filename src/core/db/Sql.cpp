@@ -124,6 +124,21 @@ QString monthCondition(const QString& column, int year, int month)
     return dateRangeCondition(column, first, first.addMonths(1).addDays(-1));
 }
 
+QString digitsShape(const QString& column, const QString& prefix, int digits)
+{
+    // GLOB has no repetition: one class per digit. Wildcards in the prefix are matched as themselves.
+    QString pattern;
+    for (const QChar c : prefix) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
+            pattern += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            pattern += c;
+    }
+    for (int i = 0; i < digits; ++i)
+        pattern += QStringLiteral("[0-9]");
+    return QStringLiteral("%1 GLOB %2").arg(column, quote(pattern));
+}
+
 QString likeCondition(const QString& expr, const QString& pattern)
 {
     return QStringLiteral("%1 LIKE %2").arg(expr, quote(pattern));
@@ -136,6 +151,11 @@ QString containsCondition(const QString& expr, const QString& text)
     t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
     t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
     return QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(expr, quote(QLatin1Char('%') + t + QLatin1Char('%')));
+}
+
+QString unindexed(const QString& column)
+{
+    return QLatin1Char('+') + column;
 }
 
 QString orderByText(const QString& column)

@@ -35,9 +35,14 @@ QString prefixCondition(const QString& column, const QString& prefix);
 QString yearCondition(const QString& column, int year);
 QString monthCondition(const QString& column, int year, int month);
 QString dateRangeCondition(const QString& column, const QDate& from, const QDate& toInclusive);
+// column holds exactly prefix followed by digits decimal digits (nothing longer, nothing else).
+QString digitsShape(const QString& column, const QString& prefix, int digits);
 // expr LIKE '%text%' with LIKE's own wildcards in the text taken literally.
 QString containsCondition(const QString& expr, const QString& text);
 QString likeCondition(const QString& expr, const QString& pattern);
+// The column in a condition that must not choose the index (the list then walks the index of its order and
+// tests the condition from it).
+QString unindexed(const QString& column);
 // The collation that sorts Chinese text as users expect.
 QString orderByText(const QString& column);
 // Year and month of a date column as numbers, for conditions that cannot be ranges.

@@ -9,10 +9,13 @@
 #include "core/db/Sql.h"
 #include "core/db/SqlStatement.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -443,7 +446,7 @@ bool TQnQuery::OpenQuery()
     m_sumsValid = false;
     m_baseCount = 0;
     m_state = Browse; // counted below through the model
-    const bool counted = countRows();
+    const bool counted = m_deferCount && m_hasRowId ? openFirstRows() : countRows();
     if (!counted) {
         m_state = Closed;
         m_columns.clear();
@@ -478,6 +481,8 @@ void TQnQuery::CloseQuery()
 
 void TQnQuery::resetState()
 {
+    m_counting = false;
+    ++m_countGeneration;
     m_state = Closed;
     m_columns.clear();
     m_columnIndex.clear();
@@ -502,6 +507,8 @@ bool TQnQuery::Refresh()
     CloseQuery();
     if (!OpenQuery())
         return false;
+    if (keep >= recordCount())
+        finishCount();
     if (keep > 0)
         setCurrentRow(qMin(keep, recordCount() - 1));
     return true;
@@ -597,6 +604,7 @@ int TQnQuery::locate(const QString& column, const QVariant& wanted)
     const int c = columnIndex(column);
     if (m_state == Closed || c < 0)
         return -1;
+    finishCount();
     const QString target = textOf(cleaned(wanted));
     for (const Pinned& p : m_pinned)
         if (!(isEditing() && p.pos == m_current) && textOf(cell(p.values, c)) == target)
@@ -797,6 +805,8 @@ void TQnQuery::postRow(qint64 rowId, const Row& values)
         if (rowId > 0 || m_hasRowId)
             --m_baseCount;
         m_cache.clear();
+        if (m_counting) // the rows counted so far may hold the row now pinned
+            startCount();
     }
     emit dataChanged(index(row, 0), index(row, qMax(0, int(m_columns.size()) - 1)));
 }
@@ -896,6 +906,8 @@ bool TQnQuery::DeleteRecord()
                 m_dropped.insert(values.at(0).toLongLong());
             --m_baseCount;
             m_cache.clear();
+            if (m_counting)
+                startCount();
         }
         for (Pinned& x : m_pinned)
             if (x.pos > row)
@@ -920,6 +932,8 @@ QVariant TQnQuery::footerValue(const QString& column) const
     const TFieldsData* f = fieldData(column);
     if (!f || m_state == Closed)
         return {};
+    if (m_counting && (f->footerKind == QLatin1String("@Count") || f->footerKind == QLatin1String("@Sum")))
+        return {}; // arrives with the count
     if (f->footerKind == QLatin1String("@Count"))
         return recordCount();
     if (f->footerKind != QLatin1String("@Sum"))
@@ -1041,4 +1055,173 @@ Qt::ItemFlags TQnQuery::flags(const QModelIndex& index) const
     if (isEditing() && index.row() == m_current)
         f |= Qt::ItemIsEditable;
     return f;
+}
+
+// ---------------------------------------------------------------- deferred count
+
+void TQnQuery::setDeferredCount(bool on)
+{
+    if (m_deferCount == on)
+        return;
+    if (m_state != Closed)
+        CloseQuery();
+    m_deferCount = on;
+    // Small segments: the first rows of a search that matches few rows come as soon as the first 64 are found.
+    m_cache = on ? RowCache(64, 64) : RowCache(256, 16);
+    m_cache.setFetch([this](int offset, int limit, QList<Row>* rows) { return fetchRows(offset, limit, rows); });
+}
+
+bool TQnQuery::openFirstRows()
+{
+    // The first segment tells whether there is more: a short one is the whole result.
+    m_baseCount = m_cache.segmentSize(); // lets the cache read the first segment
+    const RowCache::Row* first = m_cache.row(0);
+    int n = 0;
+    if (first)
+        while (n < m_cache.segmentSize() && m_cache.row(n))
+            ++n;
+    else if (!m_cache.hasSegment(0))
+        return false; // the statement failed
+    m_baseCount = n;
+    if (n == m_cache.segmentSize())
+        startCount();
+    return true;
+}
+
+void TQnQuery::startCount()
+{
+    m_counting = true;
+    ++m_countGeneration;
+    m_countRows = 0;
+    m_countSums.clear();
+    m_countSpan = 20000;
+    const QString table = cleanTable();
+    QSqlQuery q(Database::db());
+    q.setForwardOnly(true);
+    if (table.isEmpty() || !q.exec(QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM ") + table) || !q.next()) {
+        m_counting = false;
+        countRows(); // at once, the old way
+        return;
+    }
+    m_countNext = q.value(0).toLongLong();
+    m_countEnd = q.value(1).toLongLong();
+    m_countDirect = m_countBudget > 0;
+    scheduleCount();
+}
+
+void TQnQuery::scheduleCount()
+{
+    const int generation = m_countGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != m_countGeneration || !m_counting)
+            return;
+        if (m_countDirect) {
+            // Through an index the whole count often takes a few milliseconds; only when it does not is the
+            // table counted in slices.
+            m_countDirect = false;
+            StatementBudget budget(m_countBudget);
+            if (countSlice(-1)) {
+                completeCount();
+                return;
+            }
+            m_countRows = 0;
+            m_countSums.clear();
+            scheduleCount();
+            return;
+        }
+        QElapsedTimer t;
+        t.start();
+        if (!countSlice(m_countSpan)) {
+            completeCount();
+            return;
+        }
+        // About 15 ms a slice keeps the window answering while the count runs.
+        const qint64 ms = qMax<qint64>(1, t.elapsed());
+        m_countSpan = qBound(qint64(1000), m_countSpan * 15 / ms, qint64(2000000));
+        if (m_countNext > m_countEnd)
+            completeCount();
+        else
+            scheduleCount();
+    });
+}
+
+bool TQnQuery::countSlice(qint64 span)
+{
+    QStringList sums;
+    QStringList names;
+    for (const TFieldsData& f : m_fields) {
+        if (f.footerKind != QLatin1String("@Sum"))
+            continue;
+        const QString name = (f.footerField.isEmpty() ? f.fieldName : f.footerField).toUpper();
+        if (columnIndex(name) >= 0 && !names.contains(name) && Sql::isIdentifier(name)) {
+            names << name;
+            sums << QStringLiteral(", TOTAL(") + name + QLatin1Char(')');
+        }
+    }
+    // span -1: everything at once.
+    const qint64 last = span < 0 ? m_countEnd : m_countNext + span - 1;
+    const QString range = span < 0 ? QStringLiteral("1 = 1")
+                                   : RowIdColumn + QStringLiteral(" >= ") + QString::number(m_countNext) +
+                                         QStringLiteral(" AND ") + RowIdColumn + QStringLiteral(" <= ") +
+                                         QString::number(last);
+    // The rows of the table's result only; the pinned ones are counted by the model.
+    const QString excl = exclusion();
+    const QString where = excl.isEmpty() ? QStringLiteral(" WHERE ") + range : excl + QStringLiteral(" AND ") + range;
+    QSqlQuery q(Database::db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*)") + sums.join(QString()) + QStringLiteral(" FROM (") + m_plainSelect +
+                QLatin1Char(')') + where) ||
+        !q.next())
+        return false;
+    m_countRows += q.value(0).toLongLong();
+    for (int i = 0; i < names.size(); ++i)
+        m_countSums[names.at(i)] += q.value(i + 1).toDouble();
+    m_countNext = last + 1;
+    return true;
+}
+
+void TQnQuery::completeCount()
+{
+    if (!m_counting)
+        return;
+    m_counting = false;
+    ++m_countGeneration;
+    const bool complete = m_countNext > m_countEnd;
+    if (!complete) {
+        // A slice failed: count the old way, at once.
+        countRows();
+        m_sumsValid = false;
+    } else {
+        const int before = m_baseCount;
+        const int total = int(qMin<qint64>(m_countRows, std::numeric_limits<int>::max() - 1024));
+        const int shown = recordCount();
+        if (total > before) {
+            beginInsertRows(QModelIndex(), shown, shown + (total - before) - 1);
+            m_baseCount = total;
+            endInsertRows();
+        } else if (total < before) {
+            // Rows went while counting (another list's delete): the model shrinks at its end.
+            beginRemoveRows(QModelIndex(), qMax(0, shown - (before - total)), shown - 1);
+            m_baseCount = total;
+            m_cache.clear();
+            endRemoveRows();
+            if (m_current >= recordCount())
+                m_current = recordCount() - 1;
+        }
+        m_baseSums = m_countSums;
+        m_sumsValid = true;
+    }
+    emit footersChanged();
+    emit countingFinished();
+}
+
+void TQnQuery::finishCount()
+{
+    if (!m_counting)
+        return;
+    ++m_countGeneration; // no slice runs in between
+    while (m_countNext <= m_countEnd)
+        if (!countSlice(qMax<qint64>(m_countSpan, 200000)))
+            break;
+    completeCount();
 }

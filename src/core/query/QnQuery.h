@@ -214,6 +214,15 @@ public:
     {
         m_controlText = std::move(reader);
     }
+    // Opens on the first rows and counts the rest, with the footer sums, in short slices between events, so a
+    // list of a million rows shows at once and the window never waits for its count (statements on one table
+    // only; others are counted at once). A new statement or a change of the list's rows starts the count over.
+    void setDeferredCount(bool on);
+    bool isCounting() const { return m_counting; }
+    // How long the whole count may take at once before it goes to slices (0: slices only).
+    void setDirectCountBudget(int milliseconds) { m_countBudget = milliseconds; }
+    // Counts what is left now (the last row or the whole count is wanted).
+    void finishCount();
     // Runs inside the delete's transaction before the row goes (cascades); false abandons the delete.
     void setBeforeDelete(std::function<bool()> hook) { m_beforeDelete = std::move(hook); }
 
@@ -248,11 +257,15 @@ public:
     int currentRow() const { return m_current; }
     bool setCurrentRow(int row);
     bool First() { return setCurrentRow(0); }
-    bool Last() { return setCurrentRow(recordCount() - 1); }
+    bool Last()
+    {
+        finishCount();
+        return setCurrentRow(recordCount() - 1);
+    }
     bool Next() { return setCurrentRow(m_current + 1); }
     bool Prior() { return setCurrentRow(m_current - 1); }
     bool isFirst() const { return m_current <= 0; }
-    bool isLast() const { return m_current >= recordCount() - 1; }
+    bool isLast() const { return !m_counting && m_current >= recordCount() - 1; }
 
     // --- fields of the current record (the edit buffer while adding or editing)
     QStringList columnNames() const { return m_columns; }
@@ -306,6 +319,7 @@ signals:
     void recordSaved();
     void recordCancelled();
     void recordDeleted();
+    void countingFinished(); // the deferred count and footer sums are complete
 
 private:
     friend class RecordWriter; // checks, defaults and the statements that write the record
@@ -344,6 +358,11 @@ private:
     void adjustSums(const Row& values, int sign);
     void recomputeFooters();
     void resetState();
+    bool openFirstRows();
+    void startCount();
+    bool countSlice(qint64 span);
+    void scheduleCount();
+    void completeCount();
 
     QString m_sql;
     QString m_tableName;
@@ -393,4 +412,15 @@ private:
     QString m_plainSelect;   // the same without its ORDER BY (counts, sums, rows read by id)
     qint64 m_savedRowId = 0; // row id written by the last composed save
     int m_beforeAppend = -1; // current row before AppendRecord, restored by CancelRecord
+
+    bool m_deferCount = false;
+    bool m_counting = false;
+    bool m_countDirect = false; // the next step tries the whole count within a short time
+    int m_countBudget = 80;
+    int m_countGeneration = 0;  // a scheduled slice of an older count does nothing
+    qint64 m_countNext = 0;     // first row id not counted yet
+    qint64 m_countEnd = 0;      // highest row id when the count started
+    qint64 m_countSpan = 20000; // row ids per slice, adapted to take a few milliseconds
+    qint64 m_countRows = 0;     // rows counted so far
+    QHash<QString, double> m_countSums;
 };

@@ -22,6 +22,8 @@ public:
     // The row at index, reading its segment when it is not cached; nullptr past the end or on a failed read.
     const Row* row(int index);
     bool isCached(int index) const;
+    // The segment was read (it may hold no rows: the result ends before it).
+    bool hasSegment(int number) const { return m_segments.contains(number); }
     // Replaces a cached row's values (after a save); does nothing when the row is not cached.
     void update(int index, const Row& values);
     void clear();
