@@ -1,5 +1,6 @@
 #include "gui/shell/ProgramWindows.h"
 
+#include "gui/archive/ArchiveForm.h"
 #include "gui/archive/ArchiveTypeForm.h"
 #include "gui/archive/CompanyForm.h"
 #include "gui/maintenance/DataRebuildForm.h"
@@ -15,6 +16,15 @@ namespace {
 QHash<QString, ProgramWindows::Entry>& table()
 {
     static QHash<QString, ProgramWindows::Entry> entries = {
+        {QStringLiteral("action_Archive"),
+         {QStringLiteral("ArchiveForm"),
+          [](TMainForm& main, const ProgramPreset& preset) -> QWidget* {
+              auto* form = new TArchiveForm(&main);
+              if (preset.isSet())
+                  form->setPreset(preset.condition, preset.conditionCaption);
+              return form;
+          },
+          {}}},
         {QStringLiteral("action_ArchiveType"),
          {QStringLiteral("ArchiveTypeForm"),
           [](TMainForm& main, const ProgramPreset&) -> QWidget* { return new TArchiveTypeForm(&main); },

@@ -1,0 +1,615 @@
+#include "gui/archive/ArchiveForm.h"
+
+#include "gui/archive/ArchiveTypeTree.h"
+#include "gui/archive/EditArchivesForm.h"
+#include "gui/archive/SelectArchivesTypeForm.h"
+#include "gui/archive/SetArchivesDatePromptForm.h"
+#include "gui/data/QnDataSource.h"
+#include "gui/data/QnNDBGrid.h"
+#include "gui/dialogs/FindForm.h"
+#include "gui/dialogs/QnThread.h"
+#include "gui/dialogs/SelectForm.h"
+#include "gui/dialogs/SelectItemForm.h"
+#include "gui/widgets/QnTreeView.h"
+
+#include "core/archive/ArchiveDelete.h"
+#include "core/archive/ArchiveNumbering.h"
+#include "core/common/AppContext.h"
+#include "core/common/MessageSink.h"
+#include "core/db/FunLib.h"
+#include "core/db/Lookups.h"
+#include "core/db/Sql.h"
+#include "core/query/QnQuery.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace {
+
+const QString Master = QStringLiteral("QN_ARCHIVE_MASTER_TABLE");
+const QString RecordKey = QStringLiteral("ARCHIVE_RECORD_ID");
+const QString NoRows = QStringLiteral("ARCHIVE_RECORD_ID = 'ARCHIVE_RECORD_ID'");
+const QString CaptionHead = QStringLiteral("查找条件：");
+const QString NoNode = QStringLiteral("必须选择一个档案类别节点");
+
+} // namespace
+
+TArchiveForm::TArchiveForm(QWidget* parent) : TQnDForm(parent)
+{
+    setObjectName(QStringLiteral("ArchiveForm"));
+    setWindowTitle(QStringLiteral("档案资料录入编辑窗口"));
+    setComposeName(QStringLiteral("档案管理"));
+    setProgramName(QStringLiteral("档案资料录入编辑管理"));
+    // The main window's archive and numbering entries stay locked while the browser is open.
+    if (auto* main = qobject_cast<QMainWindow*>(parent)) {
+        setLockMenu(main->menuBar());
+        setLockToolBar(main->findChild<QToolBar*>());
+    }
+
+    button_save()->setText(QStringLiteral("批处理F8"));
+    button_save()->setAccessibleName(QStringLiteral("批处理F8"));
+    button_save()->setFixedWidth(58); // the caption is a character longer than the others
+    button_cancel()->setText(QStringLiteral("移动F9"));
+    button_cancel()->setAccessibleName(QStringLiteral("移动F9"));
+    Button_Other()->setText(QStringLiteral("设 置"));
+    Button_Other()->setAccessibleName(QStringLiteral("设 置"));
+    for (QToolButton* b : {button_First(), button_Prior(), button_next(), button_Last()})
+        setButtonShown(b, true);
+    setButtonShown(button_check(), false);
+    // 批处理 and 移动 follow the add right, not the editing state; printing waits for the report chooser.
+    DS()->setButton(TQnDataSource::ButtonSave, nullptr);
+    DS()->setButton(TQnDataSource::ButtonCancel, nullptr);
+    DS()->setButton(TQnDataSource::ButtonPrint, nullptr);
+    button_print()->setEnabled(false);
+
+    auto* body = new QHBoxLayout(Panel1());
+    body->setContentsMargins(4, 4, 4, 4);
+    body->setSpacing(6);
+    m_tree = new TQnTreeView(Panel1());
+    m_tree->setAccessibleName(QStringLiteral("档案类别"));
+    m_tree->setFixedWidth(220);
+    body->addWidget(m_tree);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(4);
+    body->addLayout(right, 1);
+    m_conditionLabel = new QLabel(CaptionHead, Panel1());
+    m_conditionLabel->setObjectName(QStringLiteral("Qn3DLabel1"));
+    m_conditionLabel->setFrameShape(QFrame::StyledPanel);
+    m_conditionLabel->setFrameShadow(QFrame::Sunken);
+    m_conditionLabel->setTextFormat(Qt::PlainText);
+    m_conditionLabel->setMinimumWidth(100);
+    m_conditionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    right->addWidget(m_conditionLabel);
+    m_grid = new TQnNDBGrid(Panel1());
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setAccessibleName(QStringLiteral("档案资料"));
+    right->addWidget(m_grid, 1);
+    auto* buttons = new QWidget(Panel1());
+    buttons->setObjectName(QStringLiteral("Panel3"));
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->addStretch();
+    const QString captions[4] = {AppContext::instance().DetailName, QStringLiteral("档案借阅记录"),
+                                 QStringLiteral("档案电子文档"), QStringLiteral("档案图片资料")};
+    for (int i = 0; i < 4; ++i) {
+        m_speed[i] = new QToolButton(buttons);
+        m_speed[i]->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
+        m_speed[i]->setText(captions[i]);
+        m_speed[i]->setMinimumWidth(120);
+        // Their windows are not part of the program yet.
+        m_speed[i]->setEnabled(false);
+        m_speed[i]->setToolTip(QStringLiteral("此功能尚未提供"));
+        row->addWidget(m_speed[i]);
+    }
+    row->addStretch();
+    right->addWidget(buttons);
+
+    Query()->setTableName(Master);
+    Query()->setKeyColumns({RecordKey});
+    Query()->setDeferredCount(true);
+    Query()->setBeforeDelete([this] {
+        m_pendingFiles.clear(); // only this archive's copies: an earlier delete that failed keeps its files
+        if (m_batchDelete)
+            return true;
+        ArchiveDelete::Options o;
+        o.archives = false; // the query removes the row itself
+        o.sweepOrphans = true;
+        QString error;
+        if (!ArchiveDelete::cascade({Query()->text(RecordKey)}, o, &m_pendingFiles, &error)) {
+            ShowWarning(error);
+            return false;
+        }
+        return true;
+    });
+    connect(Query(), &TQnQuery::recordDeleted, this, [this] {
+        ArchiveDelete::removeStoredFiles(m_pendingFiles);
+        m_pendingFiles.clear();
+    });
+
+    const AppContext& ctx = AppContext::instance();
+    m_grid->setLayoutFormName(QStringLiteral("ArchiveForm"));
+    m_grid->setLayoutUserId(ctx.UserId);
+    m_grid->setLayoutTable(QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE"));
+    m_grid->setRightClickRestores(true);
+    m_grid->setDataSource(DS());
+    connect(m_grid, &TQnNDBGrid::rowDoubleClicked, this, [this] { openEditor(false); });
+
+    m_find = new TFindFormDialog(this);
+    m_find->ShowAllDataButton = true;
+    m_find->PopupWindow = [this](QString& value, QString& id, const QString& fieldName) {
+        const QString column = fieldName.trimmed().toUpper();
+        if (column != QLatin1String("ARCHIVE_NAME") && !(column.startsWith(QLatin1String("TEXT_FIELD")) &&
+                                                         column.mid(10).toInt() >= 1 && column.mid(10).toInt() <= 12))
+            return;
+        QString text = value, flag;
+        if (PickListValue(column, &text, &flag, ArchiveFields::captionOf(m_fields, column),
+                          QApplication::activeModalWidget())) {
+            value = text;
+            id = flag.isEmpty() ? QStringLiteral("0") : flag;
+        }
+    };
+
+    ArchiveTypeTree::setUp(m_tree);
+    m_typeKey = m_tree->NodeKey(m_tree->currentItem());
+    m_typeName = m_tree->NodeName(m_tree->currentItem());
+    connect(m_tree, &TQnTreeView::nodeChanged, this, &TArchiveForm::QnTreeViewChange);
+    connect(DS(), &TQnDataSource::stateChange, this, [this] { refreshCommandButtons(); });
+
+    // The window fills the main window's client area.
+    const int w = ctx.MainClientWidth > 0 ? ctx.MainClientWidth - 10 : 1000;
+    const int h = ctx.MainClientHeight > 0 ? ctx.MainClientHeight - 35 : 640;
+    setMinimumSize(qMax(760, w), qMax(480, h));
+    setMaximumSize(qMax(760, w), qMax(480, h));
+    resize(minimumSize());
+}
+
+TArchiveForm::~TArchiveForm() = default;
+
+void TArchiveForm::setPreset(const QString& condition, const QString& caption)
+{
+    m_hasPreset = !condition.trimmed().isEmpty();
+    m_presetCondition = condition;
+    m_presetCaption = caption;
+}
+
+TSelectArchivesTypeForm* TArchiveForm::typePicker()
+{
+    if (!m_typePicker)
+        m_typePicker = new TSelectArchivesTypeForm(this);
+    return m_typePicker;
+}
+
+bool TArchiveForm::treeEmpty() const
+{
+    return LookupNumber(QStringLiteral("SELECT COUNT(*) FROM QN_ARCHIVE_TYPE_TABLE")) <= 0;
+}
+
+void TArchiveForm::FormShow()
+{
+    TQnDForm::FormShow();
+    refreshCommandButtons();
+    button_print()->setEnabled(false);
+    if (m_opened)
+        return;
+    m_opened = true;
+    AppContext& ctx = AppContext::instance();
+    setButtonShown(Button_Other(), ctx.IsAdmin);
+    m_autoNumber = SettingIsOn(QStringLiteral("档案编号"));
+    LoadNumberingScheme();
+    Query()->SetEditData({TEditData{QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), ctx.UserName},
+                          TEditData{QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), ctx.LoginDate}});
+    QString error;
+    if (!ArchiveFields::ensureDefaults(&error))
+        ShowWarning(error);
+    readConfiguration();
+
+    if (m_hasPreset) {
+        m_searchCondition = m_presetCondition;
+        m_conditionLabel->setText(m_presetCaption.isEmpty() ? CaptionHead : m_presetCaption);
+    } else if (treeEmpty() || !askCondition()) {
+        m_searchCondition = NoRows;
+        m_conditionLabel->setText(CaptionHead + QStringLiteral("不显示资料"));
+    }
+    loadList(true);
+}
+
+void TArchiveForm::FormClose()
+{
+    m_grid->SaveLayout();
+    TQnDForm::FormClose();
+}
+
+void TArchiveForm::readConfiguration()
+{
+    QString error;
+    const auto fields = ArchiveFields::read(&error);
+    if (!fields)
+        ShowWarning(QStringLiteral("数据库操作过程发生错误"));
+    m_fields = fields.value_or(ArchiveFields::Fields());
+    ArchiveCaptions::store(m_fields);
+    const TFieldsDataArray declared = ArchiveFields::declarations(m_fields);
+    Query()->SetFieldsData(declared);
+    Query()->SetCheckData(ArchiveFields::checks(m_fields, AppContext::instance().NumberingScheme));
+    m_printFields = ArchiveFields::printFields(m_fields, true);
+    m_detailPrintFields = ArchiveFields::printFields(m_fields, false);
+    m_find->SetFields(declared);
+}
+
+void TArchiveForm::configurationChanged()
+{
+    if (Query()->isEditing())
+        return;
+    readConfiguration();
+    Query()->CloseQuery();
+    m_grid->ResetLayoutAllUsers();
+    loadList(true);
+}
+
+QString TArchiveForm::listStatement() const
+{
+    return ArchiveFields::listStatement(m_fields, listCondition(), m_orderBy);
+}
+
+QString TArchiveForm::listCondition() const
+{
+    if (!m_searchCondition.isEmpty() && !m_typeCondition.isEmpty())
+        return m_searchCondition + QStringLiteral(" AND ") + m_typeCondition;
+    return m_searchCondition + m_typeCondition;
+}
+
+void TArchiveForm::loadList(bool force)
+{
+    if (!m_nodeSelected)
+        m_typeCondition = QStringLiteral("ARCHIVE_TYPE_ID = 'A'");
+    else if (force || m_typeKey != m_loadedKey)
+        m_typeCondition = ArchiveFields::branchCondition(m_typeKey);
+    if (!force && Query()->isOpen() && m_typeKey == m_loadedKey)
+        return;
+    m_loadedKey = m_typeKey;
+    if (m_orderBy.isEmpty()) {
+        QStringList columns, captions;
+        for (const ArchiveFields::SortEntry& e : sortList()) {
+            columns << e.column;
+            captions << e.caption;
+        }
+        if (!columns.isEmpty())
+            ChooseSortOrder(columns, captions, QString(), &m_orderBy, QStringLiteral("排序方式选择"), this);
+        if (m_orderBy.isEmpty())
+            m_orderBy = QStringLiteral(" ORDER BY ARCHIVE_ID");
+    }
+    Query()->CloseQuery();
+    Query()->setSql(listStatement());
+    Query()->OpenQuery();
+    refreshCommandButtons();
+}
+
+void TArchiveForm::QnTreeViewChange(QTreeWidgetItem* node)
+{
+    if (Query()->isEditing())
+        return;
+    m_nodeSelected = node != nullptr;
+    if (!node) {
+        Query()->CloseQuery();
+        m_typeKey = QStringLiteral("G001");
+        m_typeName.clear();
+        return;
+    }
+    m_typeKey = m_tree->NodeKey(node);
+    m_typeName = m_tree->NodeName(node);
+    if (m_opened)
+        loadList(false);
+}
+
+bool TArchiveForm::askCondition()
+{
+    if (!m_find->Execute())
+        return false;
+    if (m_find->AllData()) {
+        m_searchCondition.clear();
+        m_conditionLabel->setText(CaptionHead);
+        return true;
+    }
+    const QString joined = m_find->Conditions().join(QString()).trimmed();
+    m_searchCondition = joined.isEmpty() ? QString() : QStringLiteral("(") + joined + QLatin1Char(')');
+    m_conditionLabel->setText(CaptionHead + m_find->DisplayText());
+    return true;
+}
+
+void TArchiveForm::button_findClick()
+{
+    if (Query()->isEditing() || !askCondition())
+        return;
+    m_orderBy.clear(); // a new search asks for the order again
+    loadList(true);
+}
+
+bool TArchiveForm::checkNode()
+{
+    if (treeEmpty()) {
+        ShowWarning(QStringLiteral("必须先关闭这个窗口，然后打开“档案类别录入编辑”窗口输入档案类别资料"));
+        return false;
+    }
+    if (!m_nodeSelected || !m_tree->currentItem()) {
+        ShowWarning(NoNode);
+        return false;
+    }
+    return true;
+}
+
+void TArchiveForm::openEditor(bool adding)
+{
+    if (!checkNode() || !Query()->isOpen())
+        return;
+    if (!adding && Query()->isEmpty())
+        return;
+    TEditArchivesForm editor(this);
+    editor.setAttribute(Qt::WA_DeleteOnClose, false);
+    editor.setEditSet(Query());
+    editor.setEditRight(m_editRight);
+    editor.setPrintRight(m_printRight);
+    editor.setFields(m_fields);
+    editor.setChecks(ArchiveFields::checks(m_fields, AppContext::instance().NumberingScheme));
+    editor.setCurrentType(m_typeKey, m_typeName);
+    editor.setAutomaticNumbers(m_autoNumber);
+    editor.setTypePicker(typePicker());
+    editor.setStartAdding(adding);
+    editor.exec();
+    // The browser's own checks again (the editor scoped its copies).
+    Query()->SetCheckData(ArchiveFields::checks(m_fields, AppContext::instance().NumberingScheme));
+    m_grid->setFocus();
+}
+
+void TArchiveForm::button_addClick()
+{
+    openEditor(true);
+}
+
+void TArchiveForm::button_editClick()
+{
+    if (!checkNode())
+        return;
+    if (!Query()->isOpen() || Query()->isEmpty()) {
+        ShowWarning(QStringLiteral("没有档案资料"));
+        return;
+    }
+    openEditor(false);
+}
+
+void TArchiveForm::button_deleteClick()
+{
+    m_pendingFiles.clear();
+    TQnDForm::button_deleteClick();
+    m_pendingFiles.clear();
+}
+
+void TArchiveForm::refreshCommandButtons()
+{
+    const bool can = button_add()->isEnabled();
+    button_save()->setEnabled(can);
+    button_cancel()->setEnabled(can);
+}
+
+void TArchiveForm::button_cancelClick()
+{
+    if (!Query()->isOpen() || Query()->isEmpty()) {
+        ShowWarning(QStringLiteral("没有档案记录"));
+        return;
+    }
+    if (Query()->isEditing() || !typePicker()->choose())
+        return;
+    const QString target = typePicker()->SelectedKey();
+    const int mode = AppContext::instance().NumberingScheme;
+    if (mode == 1 || mode == 2) {
+        qint64 clashes = 0;
+        const ArchiveNumbering::Scope scope = ArchiveNumbering::scope(mode, target);
+        const QString one = RecordKey + QStringLiteral(" = ") + Sql::quote(Query()->text(RecordKey));
+        if (ArchiveDelete::countMoveClashes(one, scope.numberCondition, &clashes, nullptr) && clashes > 0) {
+            QString caption = ArchiveFields::captionOf(m_fields, QStringLiteral("ARCHIVE_ID"));
+            if (!AskYesNo(QStringLiteral("目标档案类别中已有相同的") + caption + QStringLiteral(",是否继续移动")))
+                return;
+        }
+    }
+    Query()->setSilent(true); // moved as it is: the field checks do not run
+    if (Query()->EditRecord()) {
+        Query()->setValue(QStringLiteral("ARCHIVE_TYPE_ID"), target);
+        Query()->setValue(QStringLiteral("ARCHIVE_TYPE_NAME"), typePicker()->SelectedName());
+        if (!Query()->SaveRecord())
+            Query()->CancelRecord();
+    }
+    Query()->setSilent(false);
+}
+
+void TArchiveForm::button_saveClick()
+{
+    if (!Query()->isOpen() || Query()->isEmpty()) {
+        ShowWarning(QStringLiteral("没有档案记录"));
+        return;
+    }
+    if (Query()->isEditing())
+        return;
+    if (!AskYesNo(QStringLiteral(
+            "请在批处理前做个数据备份，以便批处理过程中发生错误时用数据备份恢复数据，是否已经备份过数据")))
+        return;
+    switch (ChooseOne2(0, QStringLiteral("批量移动"), QStringLiteral("批量删除"), QStringLiteral("操作选择"), this)) {
+    case 1:
+        batchMove();
+        break;
+    case 2:
+        batchDelete();
+        break;
+    default:
+        break;
+    }
+}
+
+void TArchiveForm::batchMove()
+{
+    if (!typePicker()->choose())
+        return;
+    const QString target = typePicker()->SelectedKey();
+    const QString where = listCondition();
+    const AppContext& ctx = AppContext::instance();
+    const int mode = ctx.NumberingScheme;
+    if (mode == 1 || mode == 2) {
+        qint64 clashes = 0;
+        QString error;
+        const ArchiveNumbering::Scope scope = ArchiveNumbering::scope(mode, target);
+        if (!ArchiveDelete::countMoveClashes(where, scope.numberCondition, &clashes, &error)) {
+            ShowWarning(QStringLiteral("数据库操作过程发生错误"));
+            return;
+        }
+        if (clashes > 0) {
+            QString caption = ArchiveFields::captionOf(m_fields, QStringLiteral("ARCHIVE_ID"));
+            if (!AskYesNo(QStringLiteral("移动后有 %1 个档案的").arg(clashes) + caption +
+                          QStringLiteral("在目标档案类别中重复,是否继续移动")))
+                return;
+        }
+    }
+    QByteArray keys;
+    qint64 count = 0;
+    QString error;
+    if (!ArchiveDelete::collectKeys(where, m_orderBy, &keys, &count, &error)) {
+        ShowWarning(QStringLiteral("数据库操作过程发生错误"));
+        return;
+    }
+    RefreshLoginDate();
+    TQnThread thread;
+    thread.setCaption(QStringLiteral("正在移动....."));
+    thread.setKind(crCopy);
+    thread.setShowStopButton(true);
+    thread.setProgressBar1(true);
+    thread.SetMax(int(qMin<qint64>(count, INT_MAX)));
+    thread.ShowWindow();
+    ArchiveDelete::BatchResult result;
+    const bool ok = ArchiveDelete::moveBatch(
+        keys, target, ctx.UserName, ctx.LoginDate, m_batchChunk,
+        [&thread](qint64 done) {
+            thread.SetPosition(int(done));
+            return !thread.Stopped();
+        },
+        &result, &error);
+    thread.HideWindow();
+    if (!ok)
+        ShowWarning(error);
+    loadList(true);
+}
+
+void TArchiveForm::batchDelete()
+{
+    if (!AskYesNo(QStringLiteral("档案删除时，档案的电子文件和借阅记录也同时被删除，是否开始删除")))
+        return;
+    const QString where = listCondition();
+    QByteArray keys;
+    qint64 count = 0;
+    QString error;
+    if (!ArchiveDelete::collectKeys(where, m_orderBy, &keys, &count, &error)) {
+        ShowWarning(QStringLiteral("数据库操作过程发生错误"));
+        return;
+    }
+    m_batchDelete = true;
+    TQnThread thread;
+    thread.setCaption(QStringLiteral("正在删除....."));
+    thread.setKind(crDelete);
+    thread.setShowStopButton(true);
+    thread.setProgressBar1(true);
+    thread.SetMax(int(qMin<qint64>(count, INT_MAX)));
+    thread.ShowWindow();
+    ArchiveDelete::BatchResult result;
+    const bool ok = ArchiveDelete::deleteBatch(
+        keys, m_batchChunk,
+        [&thread](qint64 done) {
+            thread.SetPosition(int(done));
+            return !thread.Stopped();
+        },
+        &result, &error);
+    thread.HideWindow();
+    m_batchDelete = false;
+    if (!ok)
+        ShowWarning(error);
+    else if (result.filesLeft > 0)
+        ShowWarning(QStringLiteral("有 %1 个电子文件未能删除,请检查DataFile文件夹").arg(result.filesLeft));
+    loadList(true);
+}
+
+void TArchiveForm::Button_OtherClick()
+{
+    TSelectItemForm choice(this);
+    choice.setWindowTitle(QStringLiteral("操作选择"));
+    choice.RadioGroup()->setItems({QStringLiteral("设置档案字段"), QStringLiteral("设置档案提醒字段")});
+    // The field designer is not part of the program yet: its choice stays disabled.
+    const bool designer = false;
+    if (QRadioButton* b = choice.RadioGroup()->button(0))
+        b->setEnabled(designer);
+    if (!designer)
+        choice.RadioGroup()->setItemIndex(1);
+    if (choice.exec() != QDialog::Accepted)
+        return;
+    if (choice.chosen() == 2) {
+        setReminderField();
+        return;
+    }
+    if (choice.chosen() != 1 || !designer)
+        return;
+    if (!AppContext::instance().IsAdmin) {
+        ShowWarning(QStringLiteral("只有系统管理员才能设置"));
+        return;
+    }
+    if (!m_nodeSelected) {
+        ShowWarning(NoNode);
+        return;
+    }
+    configurationChanged();
+}
+
+void TArchiveForm::setReminderField()
+{
+    QStringList captions;
+    for (const ArchiveFields::Field& f : std::as_const(m_fields))
+        if (ArchiveFields::isDateType(f.type))
+            captions << f.caption;
+    if (captions.isEmpty()) {
+        ShowWarning(QStringLiteral("档案字段没有日期字段,不能设置提醒字段"));
+        WriteSetting(QStringLiteral("提醒字段"), QStringLiteral("否"));
+        AppContext::instance().ReminderField.clear();
+        return;
+    }
+    captions << QString() << QString();
+    TSetArchivesDatePromptForm dialog(this);
+    dialog.setChoices(captions, ReadSetting(QStringLiteral("提醒名称")), ReadSetting(QStringLiteral("提醒天数")));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString chosen = dialog.chosenCaption();
+    QString column;
+    for (const ArchiveFields::Field& f : std::as_const(m_fields))
+        if (ArchiveFields::isDateType(f.type) && !chosen.isEmpty() && f.caption == chosen)
+            column = f.name;
+    AppContext& ctx = AppContext::instance();
+    // An empty choice turns the reminder off.
+    if (column.isEmpty()) {
+        if (WriteSetting(QStringLiteral("提醒字段"), QStringLiteral("否")))
+            ctx.ReminderField.clear();
+        return;
+    }
+    const int days = dialog.days();
+    if (WriteSetting(QStringLiteral("提醒名称"), chosen) && WriteSetting(QStringLiteral("提醒字段"), column) &&
+        WriteSetting(QStringLiteral("提醒天数"), QString::number(days))) {
+        ctx.ReminderField = column;
+        ctx.ReminderDays = days;
+    }
+}
+
+void TArchiveForm::button_printClick()
+{
+    if (!m_nodeSelected)
+        ShowWarning(NoNode);
+    // Printing arrives with the report chooser.
+}
