@@ -160,6 +160,11 @@ QString TListReport::footerText(int page, int pages)
     return QStringLiteral("第 %1 页 共 %2 页").arg(page).arg(pages);
 }
 
+QString TListReport::footerLine(int page, int pages) const
+{
+    return m_footer ? m_footer(page, pages) : footerText(page, pages);
+}
+
 QString TListReport::dateText() const
 {
     return QStringLiteral("打印日期:") + m_printDate;
@@ -197,7 +202,8 @@ void TListReport::paintPage(QPainter* p, int page) const
     p->setFont(sized(m_font, 35));
     const QRectF header(Margin, HeaderTop, printable, HeaderHeight);
     p->drawText(header, Qt::AlignLeft | Qt::AlignVCenter, m_organisation);
-    p->drawText(header, Qt::AlignRight | Qt::AlignVCenter, dateText());
+    if (!m_printDate.isEmpty())
+        p->drawText(header, Qt::AlignRight | Qt::AlignVCenter, dateText());
 
     const QList<double> widths = columnWidths();
     QStringList headings;
@@ -240,6 +246,6 @@ void TListReport::paintPage(QPainter* p, int page) const
 
     p->setFont(sized(m_font, 35));
     p->drawText(QRectF(Margin, height - Margin - FooterHeight, printable, FooterHeight), Qt::AlignCenter,
-                footerText(page, pages));
+                footerLine(page, pages));
     p->restore();
 }

@@ -75,6 +75,10 @@ public:
     void setFont(const QFont& font) { m_font = font; }
     // Blanks are printed as wide as a digit, so indents and padded outline numbers line up.
     void setFigureSpaces(bool on) { m_figureSpaces = on; }
+    // The footer line of a page (page from 1, pages in all) instead of footerText(); a list that prints its
+    // date in the footer leaves the print date empty, and the header then shows the organisation only.
+    void setFooter(std::function<QString(int page, int pages)> footer) { m_footer = std::move(footer); }
+    QString footerLine(int page, int pages) const;
 
     int pageCount() const override;
     void paintPage(QPainter* painter, int page) const override;
@@ -97,4 +101,5 @@ private:
     int m_rowsPerPage = 35;
     QFont m_font;
     bool m_figureSpaces = false;
+    std::function<QString(int, int)> m_footer;
 };

@@ -8,6 +8,8 @@
 #include "gui/maintenance/QnBackup.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/NumberingForm.h"
+#include "gui/users/PasswordForm.h"
+#include "gui/users/UserForm.h"
 
 #include <QHash>
 
@@ -32,6 +34,14 @@ QHash<QString, ProgramWindows::Entry>& table()
         {QStringLiteral("action_Company"),
          {QStringLiteral("CompanyForm"),
           [](TMainForm& main, const ProgramPreset&) -> QWidget* { return new TCompanyForm(&main); },
+          {}}},
+        {QStringLiteral("action_Users"),
+         {QStringLiteral("UserForm"),
+          [](TMainForm& main, const ProgramPreset&) -> QWidget* { return new TUserForm(&main); },
+          {}}},
+        {QStringLiteral("action_Password"),
+         {QStringLiteral("PasswordForm"),
+          [](TMainForm& main, const ProgramPreset&) -> QWidget* { return new TPasswordForm(&main); },
           {}}},
         {QStringLiteral("action_Numbering"),
          {QString(),
