@@ -15,7 +15,10 @@ const QString Title = QStringLiteral("用户列表");
 
 TPrevForm* PrintUserList(QWidget* owner, const QString& listSql)
 {
-    auto* prev = new TPrevForm(owner);
+    // The preview belongs to the main window: it stays open with its rows when the user window closes (a
+    // closing window closes the queries of its children).
+    QWidget* main = owner && owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+    auto* prev = new TPrevForm(main);
     // The preview reads its own copy of the list: it may stay open after the user window has closed.
     auto* rows = new TQnQuery(prev);
     rows->setObjectName(QStringLiteral("QyPrint"));

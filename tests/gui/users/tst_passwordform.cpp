@@ -48,8 +48,8 @@ class TestPasswordForm : public QObject
             return nullptr;
         entry->trigger();
         auto* form = qobject_cast<TPasswordForm*>(m_main->QnMain()->openWindow(QStringLiteral("PasswordForm")));
-        if (form)
-            QTest::qWaitForWindowExposed(form);
+        if (form && !QTest::qWaitForWindowExposed(form))
+            return nullptr;
         return form;
     }
 

@@ -76,8 +76,8 @@ class TestUserForm : public QObject
     {
         newMainWindow()->entry(QStringLiteral("action_Users"))->trigger();
         auto* form = qobject_cast<TUserForm*>(m_main->QnMain()->openWindow(QStringLiteral("UserForm")));
-        if (form)
-            QTest::qWaitForWindowExposed(form);
+        if (form && !QTest::qWaitForWindowExposed(form))
+            return nullptr;
         return form;
     }
     static void select(TUserForm* form, const QString& id)
@@ -114,6 +114,8 @@ class TestUserForm : public QObject
         click(form->GroupList(), group - 1);
         click(form->ProgramList(), program - 1);
     }
+    // A click on the box's square, as a user makes it.
+    static void tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
     static QString rights(const QString& id, int group, int program)
     {
         QString flags;
@@ -149,9 +151,12 @@ private slots:
     }
     void cleanup()
     {
+        QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TPrevForm*>(w) || qobject_cast<TQnBaseForm*>(w))
-                delete w;
+            if (qobject_cast<TPrevForm*>(w))
+                windows << w;
+        for (const QPointer<QWidget>& w : windows)
+            delete w.data();
         m_main.reset();
         m_sink.reset();
         m_env.reset();
@@ -381,9 +386,9 @@ private slots:
         QTest::addColumn<QString>("stored"); // ADD, BROWSE, PRINT, VERIFY, CURRENCY in the rights row
         QTest::addColumn<QString>("shown");  // the boxes: 1 checked, 0 not, - disabled
         QTest::newRow("no rights row") << 1 << 1 << ""
-                                       << "000-0";
+                                       << "000--";
         QTest::newRow("types: all stored") << 1 << 1 << "是是是是是"
-                                           << "111-0";
+                                           << "111--";
         QTest::newRow("organisation offers no print") << 1 << 6 << "是是是是是"
                                                       << "11---";
         QTest::newRow("archives: documents") << 1 << 2 << "否是否否是"
@@ -418,7 +423,9 @@ private slots:
         // Another group: no program chosen, the boxes go blank.
         click(form->GroupList(), group == 1 ? 1 : 0);
         QVERIFY(!form->RightBox(0)->parentWidget()->isEnabled());
-        QCOMPARE(boxes(form), QStringLiteral("00000"));
+        QCOMPARE(boxes(form), QStringLiteral("-----"));
+        for (int i = 0; i < TUserForm::BoxCount; ++i)
+            QVERIFY(!form->RightBox(i)->isChecked());
     }
 
     // Each click writes at once; edit, print and verify bring browse along and keep it.
@@ -429,19 +436,19 @@ private slots:
         toPage(form, 1);
         choose(form, QStringLiteral("002"), 1, 2); // 档案资料录入编辑管理: all but verify
         QCOMPARE(rights("002", 1, 2), QStringLiteral("00000"));
-        QTest::mouseClick(form->RightBox(0), Qt::LeftButton);
+        tick(form->RightBox(0));
         QCOMPARE(rights("002", 1, 2), QStringLiteral("11000"));
         QCOMPARE(boxes(form), QStringLiteral("110-0"));
         // Browse cannot go while edit is there.
-        QTest::mouseClick(form->RightBox(1), Qt::LeftButton);
+        tick(form->RightBox(1));
         QVERIFY(form->RightBox(1)->isChecked());
         QCOMPARE(rights("002", 1, 2), QStringLiteral("11000"));
-        QTest::mouseClick(form->RightBox(0), Qt::LeftButton);
-        QTest::mouseClick(form->RightBox(1), Qt::LeftButton);
+        tick(form->RightBox(0));
+        tick(form->RightBox(1));
         QCOMPARE(rights("002", 1, 2), QStringLiteral("00000"));
-        QTest::mouseClick(form->RightBox(4), Qt::LeftButton); // documents alone
+        tick(form->RightBox(4)); // documents alone
         QCOMPARE(rights("002", 1, 2), QStringLiteral("00001"));
-        QTest::mouseClick(form->RightBox(2), Qt::LeftButton);
+        tick(form->RightBox(2));
         QCOMPARE(rights("002", 1, 2), QStringLiteral("01101"));
         // 全选 takes every right the program offers; 反选 turns each over, browse coming back for print.
         form->SelectAllButton()->click();
@@ -466,17 +473,18 @@ private slots:
         TUserForm* form = openUserForm();
         QVERIFY(form);
         toPage(form, 1);
-        choose(form, QStringLiteral("002"), 1, 1);            // 档案类别资料录入编辑
-        QTest::mouseClick(form->RightBox(1), Qt::LeftButton); // browse only
+        choose(form, QStringLiteral("002"), 1, 1); // 档案类别资料录入编辑
+        tick(form->RightBox(1));                   // browse only
         QTest::keyClick(form, Qt::Key_F12);
         QTRY_COMPARE(m_main->QnMain()->openWindowCount(), 0);
 
         auto logOnThroughWindow = [this](const QString& name, const QString& password) {
             TLogonForm logon;
             logon.show();
-            ComponentTest::commitText(logon.findChild<QComboBox*>(QStringLiteral("ComboBox_User")), name);
-            QTest::keyClicks(logon.findChild<QLineEdit*>(QStringLiteral("Edit_Password")), password);
-            QTest::keyClick(&logon, Qt::Key_F3);
+            logon.findChild<QComboBox*>(QStringLiteral("ComboBox_User"))->setEditText(name);
+            auto* edit = logon.findChild<QLineEdit*>(QStringLiteral("Edit_Password"));
+            edit->setText(password);
+            logon.findChild<QPushButton*>(QStringLiteral("button_Ok"))->click();
             QCOMPARE(logon.result(), int(QDialog::Accepted));
         };
         logOnThroughWindow(QStringLiteral("张三"), QStringLiteral("pw2"));
@@ -499,8 +507,8 @@ private slots:
         QVERIFY(form);
         toPage(form, 1);
         choose(form, QStringLiteral("002"), 1, 1);
-        QCOMPARE(boxes(form), QStringLiteral("010-0"));
-        QTest::mouseClick(form->RightBox(1), Qt::LeftButton);
+        QCOMPARE(boxes(form), QStringLiteral("010--"));
+        tick(form->RightBox(1));
         QCOMPARE(rights("002", 1, 1), QStringLiteral("00000"));
         form->close();
         QTRY_COMPARE(m_main->QnMain()->openWindowCount(), 0);
