@@ -503,6 +503,10 @@ bool TDatabaseRepair::rebuild(QList<TableResult>* results, const std::function<v
                         plainIndexes << sql;
                 }
             }
+            // The widths the program enforces hold for the copied rows too: a row too wide for its column
+            // (written by another tool) goes to the rejects like any other row the fresh file refuses.
+            for (const QString& sql : Schema::widthTriggerSql())
+                ok = ok && exec(target, sql, error);
             for (auto it = foreign.constBegin(); ok && it != foreign.constEnd(); ++it)
                 ok = exec(target, it.value(), error);
             QStringList order = m_tables;
