@@ -5,6 +5,7 @@
 #include "core/db/Installation.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -72,4 +73,21 @@ QString TestEnv::value(const QString& sql)
 QString testData(const QString& name)
 {
     return QDir(QStringLiteral(VUZAZO_TEST_DATA)).filePath(name);
+}
+
+CliTest::Run CliTest::cli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VUZAZO_CLI), args);
+    Run r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("timed out");
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -33,3 +34,17 @@ private:
 
 // Path to a fixture under tests/data.
 QString testData(const QString& name);
+
+// vuzazo-cli run as a separate process, its exit status (-1 when it crashed or hung) and its output.
+namespace CliTest {
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run cli(const QStringList& args);
+
+} // namespace CliTest
