@@ -58,7 +58,7 @@ void chooseOption(int n)
     onModal([n](QWidget* w) {
         if (auto* f = qobject_cast<TSelectItemForm*>(w)) {
             f->RadioGroup()->setItemIndex(n - 1);
-            f->OkButton()->click();
+            f->okButton()->click();
         }
     });
 }

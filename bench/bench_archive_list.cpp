@@ -36,7 +36,7 @@ double runOnce(const Case& c, int rowsToRead, QString* summary)
     TFieldsData pages;
     pages.fieldName = QStringLiteral("NUMBER_FIELD1");
     pages.caption = QStringLiteral("页数");
-    pages.valueKind = QStringLiteral("N");
+    pages.valueKind = FieldKind::Number;
     if (c.footers)
         pages.footerKind = QStringLiteral("@Sum");
     fields << pages;

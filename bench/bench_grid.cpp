@@ -35,7 +35,7 @@ TFieldsData field(const char* name, const char* caption, const char* kind = "C",
     TFieldsData f;
     f.fieldName = QString::fromLatin1(name);
     f.caption = QString::fromUtf8(caption);
-    f.valueKind = QString::fromLatin1(kind);
+    f.valueKind = fieldKindFromCode(QString::fromLatin1(kind));
     f.footerKind = QString::fromLatin1(footer);
     return f;
 }

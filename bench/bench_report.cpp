@@ -164,7 +164,7 @@ int main(int argc, char** argv)
         rt.setPrintFields(fields);
         rt.loadTemplate(stream);
         rt.setDefaultDataSet(&src);
-        rt.SetVarValue(QStringLiteral("单位名称"), QStringLiteral("东方市档案馆"));
+        rt.setVarValue(QStringLiteral("单位名称"), QStringLiteral("东方市档案馆"));
         rt.setTitle(QStringLiteral("档案资料"));
         QElapsedTimer t;
         t.start();

@@ -3,7 +3,7 @@
 
 int main(int argc, char** argv)
 {
-    TQnApplication app(argc, argv);
+    QnApplication app(argc, argv);
     Startup::setUpApplication(app);
     return Startup::run(app);
 }

@@ -45,10 +45,10 @@ void printErrors(TQnBackupFile& file)
 void findVolumes(TQnBackupFile& file, const QString& archive)
 {
     file.OnNeedDisk = [archive](TQnBackupFile*, int disk, bool& doContinue) {
-        const QString volume = TQnBackupFile::VolumeName(archive, disk);
+        const QString volume = TQnBackupFile::volumeName(archive, disk);
         doContinue = QFileInfo(volume).isFile();
         if (!doContinue)
-            cliErr(QStringLiteral("%1: %2\n").arg(TQnBackupFile::ErrorText(TQnBackupFile::errReadArchive), volume));
+            cliErr(QStringLiteral("%1: %2\n").arg(TQnBackupFile::errorText(TQnBackupFile::errReadArchive), volume));
     };
 }
 
@@ -56,7 +56,7 @@ bool archiveExists(const QString& archive)
 {
     if (QFileInfo(archive).isFile())
         return true;
-    cliErr(QStringLiteral("%1: %2\n").arg(TQnBackupFile::ErrorText(TQnBackupFile::errReadArchive), archive));
+    cliErr(QStringLiteral("%1: %2\n").arg(TQnBackupFile::errorText(TQnBackupFile::errReadArchive), archive));
     return false;
 }
 
@@ -115,7 +115,7 @@ int runBackup(const QStringList& argsIn)
         if (wholeFolder)
             cliErr(QStringLiteral("文件夹中没有文件: %1 (要备份下级文件夹请加 /s)\n").arg(source));
         else
-            cliErr(QStringLiteral("%1: %2\n").arg(TQnBackupFile::ErrorText(TQnBackupFile::errReadFile), source));
+            cliErr(QStringLiteral("%1: %2\n").arg(TQnBackupFile::errorText(TQnBackupFile::errReadFile), source));
         return 1;
     }
 
@@ -129,7 +129,7 @@ int runBackup(const QStringList& argsIn)
         return 1;
     }
     cliOut(QStringLiteral("已备份 %1 个文件到 %2\n").arg(file.FileCount()).arg(archive));
-    const QStringList volumes = file.VolumeFiles();
+    const QStringList volumes = file.volumeFiles();
     for (qsizetype i = 1; i < volumes.size(); ++i)
         cliOut(QStringLiteral("  %1\n").arg(volumes[i]));
     return 0;
@@ -193,15 +193,15 @@ int runList(const QStringList& argsIn)
     TQnBackupFile file;
     printErrors(file);
     findVolumes(file, archive);
-    TQnBackupFile::TArchiveInfo info;
+    TQnBackupFile::ArchiveInfo info;
     const bool ok = file.List(archive, &info);
     // What could be read is shown even when the archive breaks off later; an archive that could not be
     // read at all has nothing to show beyond its message.
     if (!ok && info.Title.isEmpty() && info.Entries.isEmpty())
         return 1;
     cliOut(QStringLiteral("标题: %1\n").arg(info.Title));
-    for (const TQnBackupFile::TArchiveEntry& e : std::as_const(info.Entries)) {
-        const QDateTime when = TQnBackupFile::FromDosDateTime(e.FileDate);
+    for (const TQnBackupFile::ArchiveEntry& e : std::as_const(info.Entries)) {
+        const QDateTime when = TQnBackupFile::fromDosDateTime(e.FileDate);
         cliOut(QStringLiteral("%1\t%2\t%3\n")
                    .arg(e.Name, when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString())
                    .arg(e.Size));

@@ -45,7 +45,7 @@ int runTemplate(const QStringList& argsIn)
         TReportControl report;
         if (!readTemplate(args[0], report))
             return 1;
-        cliOut(QString::fromUtf8(QJsonDocument(TemplateToJson(report)).toJson(QJsonDocument::Indented)));
+        cliOut(QString::fromUtf8(QJsonDocument(templateToJson(report)).toJson(QJsonDocument::Indented)));
         return 0;
     }
     if (sub == QLatin1String("convert") && args.size() == 2) {
@@ -167,7 +167,7 @@ int runReport(const QStringList& argsIn)
                     fields.append({rows.fieldName(rows.fieldIndex(name)), caption, QStringLiteral("M"), true, true});
             TReportRunTime rt;
             rt.setPrintFields(fields);
-            rt.SetVarValue(
+            rt.setVarValue(
                 QStringLiteral("单位名称"),
                 LookupText(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE ORDER BY COMPANY_ID")));
             for (const QString& v : vars) {
@@ -177,7 +177,7 @@ int runReport(const QStringList& argsIn)
                     status = 2;
                     break;
                 }
-                rt.SetVarValue(v.left(eq), v.mid(eq + 1));
+                rt.setVarValue(v.left(eq), v.mid(eq + 1));
             }
             rt.setTitle(title.isEmpty() ? QFileInfo(file).fileName() : title);
             rt.setAddSpace(addSpace);

@@ -37,7 +37,7 @@ inline void addArchives(int n)
 
 inline QStringList archiveKeys()
 {
-    return LookupColumn(QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QN_ARCHIVE_MASTER_TABLE ORDER BY 1"));
+    return lookupColumn(QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QN_ARCHIVE_MASTER_TABLE ORDER BY 1"));
 }
 
 inline quint32 be32(const QByteArray& b, qsizetype pos)
@@ -79,7 +79,7 @@ inline Damage overwriteChildPage(const QString& folder, const QString& btree, bo
     const int pageSize = int(LookupNumber(QStringLiteral("PRAGMA page_size")));
     QList<qint64> rowids;
     if (isTable)
-        for (const QString& r : LookupColumn(QStringLiteral("SELECT rowid FROM ") + btree))
+        for (const QString& r : lookupColumn(QStringLiteral("SELECT rowid FROM ") + btree))
             rowids << r.toLongLong();
     Database::close();
     QFile f(Database::databaseFile(folder));

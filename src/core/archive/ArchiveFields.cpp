@@ -19,8 +19,8 @@ bool isGeneric(const QString& name)
     return names.contains(name);
 }
 
-TFieldsData declare(const QString& name, const QString& caption, const QString& kind, const QString& find,
-                    bool shown = true, bool required = false)
+TFieldsData declare(const QString& name, const QString& caption, FieldKind kind, const QString& find, bool shown = true,
+                    bool required = false)
 {
     TFieldsData f(name, caption, kind, shown);
     f.findKind = find;
@@ -71,14 +71,14 @@ bool ensureDefaults(QString* error)
     return true;
 }
 
-QString valueKind(const QString& type)
+FieldKind valueKind(const QString& type)
 {
     const QString t = type.toUpper();
     if (t == QLatin1String("INTEGER") || t == QLatin1String("FLOAT"))
-        return QStringLiteral("N");
+        return FieldKind::Number;
     if (t == QLatin1String("DATE"))
-        return QStringLiteral("D");
-    return QStringLiteral("C");
+        return FieldKind::Date;
+    return FieldKind::Text;
 }
 
 bool isDateType(const QString& type)
@@ -89,7 +89,8 @@ bool isDateType(const QString& type)
 TFieldsDataArray declarations(const Fields& fields)
 {
     TFieldsDataArray out;
-    TFieldsData typeName = declare(QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), "C", {});
+    TFieldsData typeName =
+        declare(QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), FieldKind::Text, {});
     typeName.displayWidth = 20;
     typeName.footerKind = QStringLiteral("合计");
     out << typeName;
@@ -98,16 +99,17 @@ TFieldsDataArray declarations(const Fields& fields)
         d.displayWidth = f.displayWidth;
         if (f.name == QLatin1String("ARCHIVE_ID"))
             d.footerKind = QStringLiteral("@Count");
-        else if (d.valueKind == QLatin1String("N"))
+        else if (d.valueKind == FieldKind::Number)
             d.footerKind = QStringLiteral("@Sum");
         out << d;
     }
-    out << declare(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), "C", "T")
-        << declare(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), "D", "D")
-        << declare(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), "C", "T")
-        << declare(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), "D", "D")
-        << declare(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("记录编号"), "C", {}, false, true)
-        << declare(QStringLiteral("ARCHIVE_TYPE_ID"), QStringLiteral("ARCHIVE_TYPE_ID"), "C", {}, false, true);
+    out << declare(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), FieldKind::Text, "T")
+        << declare(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), FieldKind::Date, "D")
+        << declare(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), FieldKind::Text, "T")
+        << declare(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), FieldKind::Date, "D")
+        << declare(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("记录编号"), FieldKind::Text, {}, false, true)
+        << declare(QStringLiteral("ARCHIVE_TYPE_ID"), QStringLiteral("ARCHIVE_TYPE_ID"), FieldKind::Text, {}, false,
+                   true);
     return out;
 }
 
@@ -124,7 +126,7 @@ TPrintFieldsArray printFields(const Fields& fields, bool asRows)
 {
     TPrintFieldsArray out;
     auto add = [&](const QString& name, const QString& caption) {
-        TPrintField p;
+        PrintField p;
         p.fieldName = name;
         p.caption = caption;
         p.dataSet = QStringLiteral("M");

@@ -36,8 +36,8 @@ std::optional<Fields> read(QString* error = nullptr);
 // Writes the six delivered rows when the table holds none.
 bool ensureDefaults(QString* error = nullptr);
 
-// "C", "N" or "D" for a configured type.
-QString valueKind(const QString& type);
+// The value kind of a configured type.
+FieldKind valueKind(const QString& type);
 bool isDateType(const QString& type);
 
 // The list's declarations: the type name, the configured columns, the four audit columns, the two keys.

@@ -28,7 +28,7 @@ QList<Child> children(const QString& key)
     return list;
 }
 
-void walk(const QString& key, const QString& indent, bool outline, QSet<QString>& seen, QList<TTypeListRow>& out)
+void walk(const QString& key, const QString& indent, bool outline, QSet<QString>& seen, QList<TypeListRow>& out)
 {
     const QList<Child> list = children(key);
     for (int i = 0; i < list.size(); ++i) {
@@ -36,15 +36,15 @@ void walk(const QString& key, const QString& indent, bool outline, QSet<QString>
         if (seen.contains(c.key))
             continue;
         seen.insert(c.key);
-        const QString number = outline ? OutlineNumber(i + 1, int(list.size())) : QString();
-        out << TTypeListRow{indent + number + c.name, c.note};
+        const QString number = outline ? outlineNumber(i + 1, int(list.size())) : QString();
+        out << TypeListRow{indent + number + c.name, c.note};
         walk(c.key, indent + QStringLiteral("  "), outline, seen, out);
     }
 }
 
 } // namespace
 
-QString OutlineNumber(int position, int siblings)
+QString outlineNumber(int position, int siblings)
 {
     QString s = QString::number(position) + QLatin1Char('.');
     const int digits = int(QString::number(siblings).size());
@@ -55,9 +55,9 @@ QString OutlineNumber(int position, int siblings)
     return s;
 }
 
-QList<TTypeListRow> BuildTypePrintList(const QString& typeKey, bool outlineNumbers)
+QList<TypeListRow> buildTypePrintList(const QString& typeKey, bool outlineNumbers)
 {
-    QList<TTypeListRow> rows;
+    QList<TypeListRow> rows;
     QSet<QString> seen;
     const QString key = typeKey.trimmed().isEmpty() ? Root : typeKey.trimmed();
     seen.insert(key);
@@ -68,7 +68,7 @@ QList<TTypeListRow> BuildTypePrintList(const QString& typeKey, bool outlineNumbe
                              .arg(Sql::quote(key)));
         if (!q || !q->next())
             return rows;
-        rows << TTypeListRow{q->value(0).toString(), q->value(1).toString()};
+        rows << TypeListRow{q->value(0).toString(), q->value(1).toString()};
         indent = QStringLiteral("  ");
     }
     walk(key, indent, outlineNumbers, seen, rows);

@@ -4,7 +4,7 @@
 #include <QString>
 
 // One line of the printed archive type list (shaped like QN_ARCHIVE_NODE_NAME_TABLE).
-struct TTypeListRow
+struct TypeListRow
 {
     QString nodeName; // indent, optional outline number, type name
     QString note;
@@ -15,6 +15,6 @@ struct TTypeListRow
 // own line comes first and its children are indented by two blanks per level. With outline numbers each
 // child's position among its siblings and a point lead its name, padded so that "1." lines up with
 // "10.". A type that names itself or an ancestor as parent is listed once.
-QList<TTypeListRow> BuildTypePrintList(const QString& typeKey, bool outlineNumbers);
+QList<TypeListRow> buildTypePrintList(const QString& typeKey, bool outlineNumbers);
 // "1." with the blanks that line it up with the widest number of siblings.
-QString OutlineNumber(int position, int siblings);
+QString outlineNumber(int position, int siblings);

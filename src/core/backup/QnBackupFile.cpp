@@ -354,7 +354,7 @@ bool TQnBackupFile::Writer::outInt32(qint32 v)
 bool TQnBackupFile::Writer::openVolume()
 {
     auto volume = std::make_unique<VolumeOut>();
-    const QString path = m_volume == 0 ? m_destination : VolumeName(m_destination, m_volume);
+    const QString path = m_volume == 0 ? m_destination : volumeName(m_destination, m_volume);
     if (!volume->create(path)) {
         m_owner.setError(errWriteArchive);
         return false;
@@ -371,7 +371,7 @@ bool TQnBackupFile::Writer::nextVolume()
         return false;
     }
     ++m_volume;
-    const QByteArray record = NextDisk + VolumeDigits(m_volume).toLatin1();
+    const QByteArray record = NextDisk + volumeDigits(m_volume).toLatin1();
     if (!outInt32(qint32(record.size())) || !out(record.constData(), record.size()))
         return false;
     if (!m_volumes.back()->finish()) {
@@ -415,7 +415,7 @@ bool TQnBackupFile::Writer::writeFile(const Item& item)
         m_owner.setError(errReadFile);
         return false;
     }
-    if (!outInt32(DosDateTime(fi.lastModified())))
+    if (!outInt32(dosDateTime(fi.lastModified())))
         return false;
     const QString display = item.stored == FileListName ? QString::fromLatin1(FileListName) : item.path;
     bool eof = false;
@@ -498,7 +498,7 @@ bool TQnBackupFile::Writer::run(const QList<Item>& items, qint64 total, qint32 f
         }
     }
     for (size_t i = 0; i < m_volumes.size(); ++i)
-        m_owner.m_volumeFiles << (i == 0 ? m_destination : VolumeName(m_destination, int(i)));
+        m_owner.m_volumeFiles << (i == 0 ? m_destination : volumeName(m_destination, int(i)));
     return true;
 }
 
@@ -520,7 +520,7 @@ public:
     }
     ~Reader() { discardCurrent(); }
 
-    bool run(const QString& source, const QString& destinationFolder, TArchiveInfo* info);
+    bool run(const QString& source, const QString& destinationFolder, ArchiveInfo* info);
 
 private:
     enum class Kind
@@ -531,7 +531,7 @@ private:
         Count
     };
 
-    bool readHeader(TArchiveInfo* info);
+    bool readHeader(ArchiveInfo* info);
     bool readSegment();
     bool consumeOne();
     bool drain();
@@ -552,7 +552,7 @@ private:
     VolumeIn m_in;
     QString m_source;
     QString m_folder;
-    TArchiveInfo* m_info = nullptr;
+    ArchiveInfo* m_info = nullptr;
     int m_volume = 0;
     qint64 m_total = 0;
     qint64 m_done = 0;
@@ -581,7 +581,7 @@ QString TQnBackupFile::Reader::placeTarget(const QString& name) const
     return name;
 }
 
-bool TQnBackupFile::Reader::readHeader(TArchiveInfo* info)
+bool TQnBackupFile::Reader::readHeader(ArchiveInfo* info)
 {
     qint32 titleLength = 0;
     if (!m_in.readInt32(titleLength) || titleLength < 0 || titleLength > MaxTitleBytes ||
@@ -678,7 +678,7 @@ bool TQnBackupFile::Reader::finishCurrent()
             m_owner.OnFileRestored(&m_owner, m_target, m_out.get());
         // Written and flushed before the date is set, so the date stays.
         m_out->flush();
-        const QDateTime when = FromDosDateTime(m_fileDate);
+        const QDateTime when = fromDosDateTime(m_fileDate);
         if (when.isValid())
             m_out->setFileTime(when, QFileDevice::FileModificationTime);
         if (!m_out->commit()) {
@@ -716,7 +716,7 @@ bool TQnBackupFile::Reader::changeVolume(const QByteArray& name)
     if (!drain())
         return false;
     m_in.close();
-    const QString path = VolumeName(m_source, volume);
+    const QString path = volumeName(m_source, volume);
     for (;;) {
         if (!m_owner.needDisk(volume))
             return false;
@@ -753,7 +753,7 @@ bool TQnBackupFile::Reader::beginFile(const QByteArray& rawName)
         const QFileInfo fi(target);
         const bool exists = fi.exists();
         // DOS dates compare as unsigned, so years from 2044 on still count as later.
-        const bool older = exists && quint32(DosDateTime(fi.lastModified())) < quint32(fileDate);
+        const bool older = exists && quint32(dosDateTime(fi.lastModified())) < quint32(fileDate);
         switch (m_owner.m_restoreMode) {
         case rmAll:
             doRestore = true;
@@ -796,7 +796,7 @@ bool TQnBackupFile::Reader::beginFile(const QByteArray& rawName)
     return readSegment();
 }
 
-bool TQnBackupFile::Reader::run(const QString& source, const QString& destinationFolder, TArchiveInfo* info)
+bool TQnBackupFile::Reader::run(const QString& source, const QString& destinationFolder, ArchiveInfo* info)
 {
     m_source = source;
     m_info = info;
@@ -866,7 +866,7 @@ int TQnBackupFile::zlibLevel() const
     return 1;
 }
 
-QString TQnBackupFile::ErrorText(int code)
+QString TQnBackupFile::errorText(int code)
 {
     switch (code) {
     case errReadFile:
@@ -888,21 +888,21 @@ QString TQnBackupFile::ErrorText(int code)
     }
 }
 
-QString TQnBackupFile::VolumeDigits(int volume)
+QString TQnBackupFile::volumeDigits(int volume)
 {
     return (QStringLiteral("00") + QString::number(volume)).right(3);
 }
 
-QString TQnBackupFile::VolumeName(const QString& archive, int volume)
+QString TQnBackupFile::volumeName(const QString& archive, int volume)
 {
     // The extension is whatever follows the last dot of the file name ("… 10.30备份文件" ends in ".30备份文件").
     const qsizetype slash = archive.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = archive.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > slash ? archive.left(dot) : archive;
-    return stem + QLatin1Char('.') + VolumeDigits(volume);
+    return stem + QLatin1Char('.') + volumeDigits(volume);
 }
 
-qint32 TQnBackupFile::DosDateTime(const QDateTime& when)
+qint32 TQnBackupFile::dosDateTime(const QDateTime& when)
 {
     QDateTime local = when.toLocalTime();
     const QDate first(1980, 1, 1);
@@ -918,7 +918,7 @@ qint32 TQnBackupFile::DosDateTime(const QDateTime& when)
     return qint32((date << 16) | time);
 }
 
-QDateTime TQnBackupFile::FromDosDateTime(qint32 value)
+QDateTime TQnBackupFile::fromDosDateTime(qint32 value)
 {
     const quint32 u = quint32(value);
     const quint32 date = u >> 16;
@@ -942,9 +942,9 @@ void TQnBackupFile::reportError()
     if (m_errorCode == 0)
         return;
     if (OnError)
-        OnError(this, m_errorCode, ErrorText(m_errorCode));
+        OnError(this, m_errorCode, errorText(m_errorCode));
     else
-        ShowError(ErrorText(m_errorCode));
+        ShowError(errorText(m_errorCode));
 }
 
 bool TQnBackupFile::progress(const QString& fileName, qint64 done, qint64 total)
@@ -978,7 +978,7 @@ bool TQnBackupFile::needDisk(int volume)
     if (OnNeedDisk)
         OnNeedDisk(this, volume, doContinue);
     else
-        doContinue = AskOkCancel(QStringLiteral("请插入一个空白的磁盘%1并且按《确定》按钮继续。").arg(volume));
+        doContinue = askOkCancel(QStringLiteral("请插入一个空白的磁盘%1并且按《确定》按钮继续。").arg(volume));
     if (!doContinue) {
         m_running = false;
         m_stopped = true;
@@ -1089,7 +1089,7 @@ bool TQnBackupFile::Backup(const QString& source, const QString& destination, bo
         items.append({path, Gbk::encodeName(path)});
         if (m_saveFileId)
             idList += Gbk::encodeName(
-                QStringLiteral("%1\t%2=%3\r\n").arg(path).arg(DosDateTime(fi.lastModified())).arg(fi.size()));
+                QStringLiteral("%1\t%2=%3\r\n").arg(path).arg(dosDateTime(fi.lastModified())).arg(fi.size()));
     }
     QTemporaryFile idFile(QDir::temp().filePath(QStringLiteral("FIDXXXXXX")));
     if (m_saveFileId) {
@@ -1130,15 +1130,15 @@ bool TQnBackupFile::Restore(const QString& source, const QString& destinationFol
     return ok && !m_errorCode && !m_stopped;
 }
 
-bool TQnBackupFile::List(const QString& source, TArchiveInfo* info)
+bool TQnBackupFile::List(const QString& source, ArchiveInfo* info)
 {
     m_running = true;
     m_stopped = false;
     m_errorCode = 0;
-    TArchiveInfo local;
+    ArchiveInfo local;
     if (!info)
         info = &local;
-    *info = TArchiveInfo();
+    *info = ArchiveInfo();
     if (!QFileInfo(source).isFile())
         return false;
     bool ok = false;

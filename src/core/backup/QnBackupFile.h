@@ -43,7 +43,7 @@ public:
         rmExistingNewer
     };
     // The error codes of the component; ErrorText gives each its message.
-    enum TBackupError
+    enum BackupError
     {
         errNone = 0,
         errReadFile = 1,       // "不能读文件"
@@ -61,19 +61,19 @@ public:
     static const char* const FileListName; // "FILE:LIST"
 
     // One entry as List reads it back.
-    struct TArchiveEntry
+    struct ArchiveEntry
     {
         QString Name;
         qint32 FileDate = 0;
         qint64 Size = 0;
     };
-    struct TArchiveInfo
+    struct ArchiveInfo
     {
         QString Title;
         qint32 TotalSize = 0;
         qint32 FileCount = 0;
         int Volumes = 1;
-        QList<TArchiveEntry> Entries;
+        QList<ArchiveEntry> Entries;
     };
 
     explicit TQnBackupFile(QObject* parent = nullptr);
@@ -112,15 +112,15 @@ public:
     // full path when destinationFolder is empty. True when no error occurred and nothing stopped it.
     bool Restore(const QString& source, const QString& destinationFolder);
     // Reads the whole archive (every block unpacked and checked) and lists what it holds.
-    bool List(const QString& source, TArchiveInfo* info);
+    bool List(const QString& source, ArchiveInfo* info);
 
     // After an operation: the error code (0 none) and whether it was stopped by a handler or the user.
     int ErrorCode() const { return m_errorCode; }
-    QString ErrorString() const { return ErrorText(m_errorCode); }
+    QString errorString() const { return errorText(m_errorCode); }
     bool Stopped() const { return m_stopped; }
     // After Backup: the files stored (not counting the file-ID list) and the volume files written.
     int FileCount() const { return m_fileCount; }
-    QStringList VolumeFiles() const { return m_volumeFiles; }
+    QStringList volumeFiles() const { return m_volumeFiles; }
     // After Restore: stored names that could not be placed (no folder for them), so nothing was written.
     QStringList SkippedFiles() const { return m_skippedFiles; }
 
@@ -128,13 +128,13 @@ public:
     // without the destination itself; changedOnly keeps the files whose archive attribute is set.
     static QStringList SourceFiles(const QString& source, const QString& destination, bool wholeFolder,
                                    bool changedOnly = false);
-    static QString ErrorText(int code);
+    static QString errorText(int code);
     // Volume n (1, 2 …) of an archive: its extension replaced by "." and the last three digits of "00" + n.
-    static QString VolumeName(const QString& archive, int volume);
-    static QString VolumeDigits(int volume);
+    static QString volumeName(const QString& archive, int volume);
+    static QString volumeDigits(int volume);
     // DOS date and time (date in the high word, two-second steps) in local time, and back.
-    static qint32 DosDateTime(const QDateTime& when);
-    static QDateTime FromDosDateTime(qint32 value);
+    static qint32 dosDateTime(const QDateTime& when);
+    static QDateTime fromDosDateTime(qint32 value);
 
     // Worker threads for the zlib work (0: all in the calling thread). The archive is the same either way.
     void setThreadCount(int threads) { m_threads = threads < 0 ? 0 : threads; }

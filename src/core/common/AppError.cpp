@@ -10,7 +10,7 @@ EConvertError EConvertError::invalidDate(const QString& text)
     return EConvertError(QLatin1Char('\'') + text + QStringLiteral("' is not a valid date"));
 }
 
-QString DateFormatHint()
+QString dateFormatHint()
 {
     return QStringLiteral("请按格式YYYY%1MM%1DD 输入日期").arg(QLatin1Char('-'));
 }

@@ -74,4 +74,4 @@ public:
 };
 
 // "请按格式YYYY-MM-DD 输入日期": the hint shown for a date typed wrongly.
-QString DateFormatHint();
+QString dateFormatHint();

@@ -81,7 +81,7 @@ bool AskYesNo(const QString& text)
     return MessageSink::instance()->askYesNo(text);
 }
 
-bool AskOkCancel(const QString& text)
+bool askOkCancel(const QString& text)
 {
     return MessageSink::instance()->askOkCancel(text);
 }

@@ -61,4 +61,4 @@ private:
 void ShowWarning(const QString& text);
 void ShowError(const QString& text);
 bool AskYesNo(const QString& text);
-bool AskOkCancel(const QString& text);
+bool askOkCancel(const QString& text);

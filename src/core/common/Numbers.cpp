@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-bool IsNumber(const QString& text)
+bool isNumber(const QString& text)
 {
     QString t = text;
     t.remove(QLatin1Char(','));
@@ -15,7 +15,7 @@ bool IsNumber(const QString& text)
 
 double ParseNumber(const QString& text)
 {
-    if (!IsNumber(text))
+    if (!isNumber(text))
         return 0;
     QString t = text;
     t.remove(QLatin1Char(','));

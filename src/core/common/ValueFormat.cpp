@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-QString FormatHalfUp(double value, int decimals)
+QString formatHalfUp(double value, int decimals)
 {
     if (!std::isfinite(value))
         return QStringLiteral("0");
@@ -127,7 +127,7 @@ QString MoneyToChinese(const QString& text)
         sign = QStringLiteral("负");
         t.remove(0, 1);
     }
-    const QString fixed = FormatHalfUp(ParseNumber(t), 2).trimmed();
+    const QString fixed = formatHalfUp(ParseNumber(t), 2).trimmed();
     const int dot = int(fixed.indexOf(QLatin1Char('.')));
     QString intDigits = fixed.left(dot);
     if (intDigits.startsWith(QLatin1Char('-'))) { // a negative number without a leading "-" in the text
@@ -186,10 +186,10 @@ QString RoundToText(int decimals, const QString& mode, double value)
         delta = 3;
     QString out;
     if (delta == 0) {
-        out = FormatHalfUp(value, n);
+        out = formatHalfUp(value, n);
     } else {
         // Work in whole units of the dropped place, so the shift by delta is exact.
-        QString y = FormatHalfUp(value, n + 1);
+        QString y = formatHalfUp(value, n + 1);
         const bool negative = y.startsWith(QLatin1Char('-'));
         if (negative)
             y.remove(0, 1);
@@ -207,7 +207,7 @@ QString RoundToText(int decimals, const QString& mode, double value)
             if (neg && kept != 0)
                 out.prepend(QLatin1Char('-'));
         } else {
-            out = FormatHalfUp(y.toDouble() * (negative ? -1 : 1) + delta * std::pow(10.0, -(n + 1)), n);
+            out = formatHalfUp(y.toDouble() * (negative ? -1 : 1) + delta * std::pow(10.0, -(n + 1)), n);
         }
     }
     out = out.trimmed();

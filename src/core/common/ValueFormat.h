@@ -8,4 +8,4 @@ QString MoneyToChinese(const QString& text);
 // "二舍三入", "一舍二入"; anything else rounds half up), as plain decimal text.
 QString RoundToText(int decimals, const QString& mode, double value);
 // Formats value with the given decimals, rounding half up on the decimal text (not on the binary value).
-QString FormatHalfUp(double value, int decimals);
+QString formatHalfUp(double value, int decimals);

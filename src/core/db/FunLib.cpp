@@ -29,7 +29,7 @@ bool ExecSql(const QString& sql)
     return ExecSql(QString(), sql);
 }
 
-bool ExecSqlReported(const QString& sql)
+bool execSqlReported(const QString& sql)
 {
     QSqlDatabase db = Database::db();
     QSqlQuery q(db);
@@ -103,7 +103,7 @@ double LookupNumberChecked(const QString& sql)
     return ParseNumber(lookup(QString(), sql, true));
 }
 
-QStringList LookupColumn(const QString& sql)
+QStringList lookupColumn(const QString& sql)
 {
     QStringList out;
     QSqlQuery q(Database::db());

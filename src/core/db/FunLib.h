@@ -18,7 +18,7 @@
 bool ExecSql(const QString& sql);
 bool ExecSql(const QString& connection, const QString& sql);
 // Runs a statement; an error is reported through ReportEngineError and gives false.
-bool ExecSqlReported(const QString& sql);
+bool execSqlReported(const QString& sql);
 
 // Opens a result (forward-only off). Null on error, with the error in *error when given, otherwise reported
 // through ReportEngineError.
@@ -34,6 +34,6 @@ double LookupNumber(const QString& sql);
 // As LookupNumber, but a failing statement quietly gives 0.
 double LookupNumberChecked(const QString& sql);
 // Every value of the first column; a failing statement is reported as by LookupText.
-QStringList LookupColumn(const QString& sql);
+QStringList lookupColumn(const QString& sql);
 
 QString GetAliasPath(const QString& alias);

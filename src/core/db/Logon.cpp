@@ -38,7 +38,7 @@ int administratorCount()
 
 QStringList activeUserNames()
 {
-    return LookupColumn(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE STOP_RIGHT = ") + Sql::quote(Active) +
+    return lookupColumn(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE STOP_RIGHT = ") + Sql::quote(Active) +
                         QStringLiteral(" ORDER BY ") + Sql::orderByText(QStringLiteral("USE_NAME")));
 }
 

@@ -40,7 +40,7 @@ int LoadNumberingScheme()
     return scheme;
 }
 
-void LoadReminderSettings()
+void loadReminderSettings()
 {
     AppContext& ctx = AppContext::instance();
     const QString field = ReadSetting(QStringLiteral("提醒字段"));
@@ -83,7 +83,7 @@ QString TopTypeId(const QString& typeId)
     return typeId.left(3);
 }
 
-QString LendStateCondition(const QString& state, const QString& alias)
+QString lendStateCondition(const QString& state, const QString& alias)
 {
     const QString col = alias.isEmpty() ? QStringLiteral("RETURN_DATE") : alias + QStringLiteral(".RETURN_DATE");
     if (state == QStringLiteral("未归还"))

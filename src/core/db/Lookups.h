@@ -11,7 +11,7 @@ bool WriteSetting(const QString& name, const QString& value);
 // AppContext.NumberingScheme from "分类编号" (0 when empty).
 int LoadNumberingScheme();
 // ReminderField and ReminderDays of the context from "提醒字段" and "提醒天数".
-void LoadReminderSettings();
+void loadReminderSettings();
 
 // The condition that selects a type and every type below it (index-friendly); empty for an empty key.
 QString TypeSubtreeCondition(const QString& typeId, const QString& alias = QString());
@@ -21,7 +21,7 @@ QString TopTypeId(const QString& typeId);
 
 // The lending-state condition piece of the find dialogs (" (RETURN_DATE IS NULL)@" and so on);
 // state is "未归还" or "已归还", anything else gives empty text.
-QString LendStateCondition(const QString& state, const QString& alias = QString());
+QString lendStateCondition(const QString& state, const QString& alias = QString());
 
 // A program's name with everything from suffix on removed.
 QString ReadProgramName(int groupId, int programId, const QString& suffix);

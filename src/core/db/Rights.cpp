@@ -100,7 +100,7 @@ bool HasProgramRight(const QString& groupName, const QString& programName, const
     return rights.browse;
 }
 
-QString NoRightMessage(const QString& programName)
+QString noRightMessage(const QString& programName)
 {
     return QStringLiteral("您没有在程序\"") + programName + QStringLiteral("\"中的权限");
 }
@@ -126,9 +126,9 @@ bool SetRight(const QString& userId, int groupId, const QString& value, int righ
     const QString where = rowCondition(userId, groupId, programId);
     const bool exists = LookupNumber(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE") + where) > 0;
     if (exists)
-        return ExecSqlReported(QStringLiteral("UPDATE SYS_RIGHT_TABLE SET ") + col + QStringLiteral(" = ") +
+        return execSqlReported(QStringLiteral("UPDATE SYS_RIGHT_TABLE SET ") + col + QStringLiteral(" = ") +
                                Sql::quote(value) + where);
-    return ExecSqlReported(
+    return execSqlReported(
         QStringLiteral("INSERT INTO SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID,%1) "
                        "VALUES(%2,%3,%4,%5)")
             .arg(col, Sql::quote(userId), Sql::number(groupId), Sql::number(programId), Sql::quote(value)));

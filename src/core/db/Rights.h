@@ -36,7 +36,7 @@ bool GetProgramRights(const QString& groupName, const QString& programName, Prog
 // The browse right, which decides whether the program's window may be opened at all.
 bool HasProgramRight(const QString& groupName, const QString& programName, const QString& userId);
 // "您没有在程序\"" + program + "\"中的权限"
-QString NoRightMessage(const QString& programName);
+QString noRightMessage(const QString& programName);
 
 // One flag as stored ("是"/"否"; "否" when there is no row or the value is empty).
 QString GetRight(const QString& userId, int groupId, int rightIndex, int programId);

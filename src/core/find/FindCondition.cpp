@@ -17,16 +17,6 @@ QString qualified(const QString& prefix, const QString& column)
     return prefix.trimmed().isEmpty() ? column : prefix.trimmed() + QLatin1Char('.') + column;
 }
 
-char kindOf(const TFieldsData& field)
-{
-    const QString k = field.valueKind.trimmed().toUpper();
-    if (k == QLatin1String("N"))
-        return 'N';
-    if (k == QLatin1String("D"))
-        return 'D';
-    return 'C';
-}
-
 bool isLike(const QString& op)
 {
     return op.trimmed().compare(LikeOp, Qt::CaseInsensitive) == 0;
@@ -104,21 +94,21 @@ QDate strictDate(const QString& text)
 
 // col op value by the field's kind: text quoted, numbers checked and written as numbers, dates checked and
 // compared by day. "Like" looks for the value anywhere in the column, its own % and _ taken literally.
-bool compare(const QString& col, char kind, const QString& op, const QString& value, QString* out, Result* error)
+bool compare(const QString& col, FieldKind kind, const QString& op, const QString& value, QString* out, Result* error)
 {
     if (isLike(op)) {
         *out = Sql::containsCondition(col, value);
         return true;
     }
-    if (kind == 'N') {
-        if (!IsNumber(value)) {
+    if (kind == FieldKind::Number) {
+        if (!isNumber(value)) {
             *error = fail(BadNumber, Focus::Value);
             return false;
         }
         *out = col + QLatin1Char(' ') + op.trimmed() + QLatin1Char(' ') + Sql::number(ParseNumber(value));
         return true;
     }
-    if (kind == 'D') {
+    if (kind == FieldKind::Date) {
         const QDate d = Sql::parseDate(value);
         if (!d.isValid()) {
             *error = fail(BadDate, Focus::Value);
@@ -140,7 +130,7 @@ QString keyBeforeAt(const QString& key)
 
 } // namespace
 
-TRelationArray defaultRelations()
+RelationArray defaultRelations()
 {
     return {{LikeOp, LikeCaption},
             {QStringLiteral("="), EqualCaption},
@@ -154,10 +144,10 @@ QString codeOf(const TFieldsData& field)
     return field.findKind.trimmed().toUpper();
 }
 
-CodeTraits traits(const QString& codeText, const QString& valueKind)
+CodeTraits traits(const QString& codeText, FieldKind valueKind)
 {
     const QString code = codeText.trimmed().toUpper();
-    const bool numeric = valueKind.trimmed().toUpper() == QLatin1String("N");
+    const bool numeric = valueKind == FieldKind::Number;
     CodeTraits t;
     t.known = true;
     if (code == QLatin1String("T") || code == QLatin1String("LS") || code == QLatin1String("LT")) {
@@ -242,7 +232,7 @@ QString displayValue(const TFieldsData& field, const Entry& entry)
 Result build(const TFieldsData& field, const Entry& entry)
 {
     const QString code = codeOf(field);
-    const char kind = kindOf(field);
+    const FieldKind kind = field.valueKind;
     const QString op = entry.op.trimmed();
     if (!validOperator(op))
         return fail(NoRelation, Focus::RelationList);
@@ -265,7 +255,7 @@ Result build(const TFieldsData& field, const Entry& entry)
         if (month.size() != 2 || !digits.match(month).hasMatch() || month.toInt() < 1 || month.toInt() > 12)
             return fail(BadMonth, Focus::Month);
         const QString text = year + QStringLiteral("年") + month + QStringLiteral("月");
-        if (kind == 'C') {
+        if (kind == FieldKind::Text) {
             if (isLike(op))
                 return done(Sql::containsCondition(col, text));
             return done(col + QLatin1Char(' ') + op + QLatin1Char(' ') + Sql::quote(text));
@@ -290,7 +280,7 @@ Result build(const TFieldsData& field, const Entry& entry)
                 isLike(op) ? Sql::containsCondition(inner, Sql::isoDate(d)) : periodCompare(inner, op, d, d);
             return done(col + QLatin1Char(' ') + cmp + QLatin1Char(')'));
         }
-        if (kind == 'D')
+        if (kind == FieldKind::Date)
             return done(isLike(op) ? Sql::containsCondition(col, Sql::isoDate(d)) : periodCompare(col, op, d, d));
         if (isLike(op))
             return done(Sql::containsCondition(col, value));
@@ -353,8 +343,8 @@ Result build(const TFieldsData& field, const Entry& entry)
 
 } // namespace FindCondition
 
-bool TFindConditionList::add(const QString& condition, const QString& caption, const QString& relationCaption,
-                             const QString& valueText, bool relationFixed, Connector connector)
+bool FindConditionList::add(const QString& condition, const QString& caption, const QString& relationCaption,
+                            const QString& valueText, bool relationFixed, Connector connector)
 {
     const QString line = relationFixed ? caption + QStringLiteral(" 等于 ") + valueText
                                        : caption + QLatin1Char(' ') + relationCaption + QLatin1Char(' ') + valueText;
@@ -372,7 +362,7 @@ bool TFindConditionList::add(const QString& condition, const QString& caption, c
     return true;
 }
 
-void TFindConditionList::removeAt(int index)
+void FindConditionList::removeAt(int index)
 {
     if (index < 0 || index >= m_pieces.size())
         return;
@@ -380,13 +370,13 @@ void TFindConditionList::removeAt(int index)
     m_lines.removeAt(index);
 }
 
-void TFindConditionList::clear()
+void FindConditionList::clear()
 {
     m_pieces.clear();
     m_lines.clear();
 }
 
-QStringList TFindConditionList::conditions() const
+QStringList FindConditionList::conditions() const
 {
     QStringList out = m_pieces;
     if (!out.isEmpty()) {

@@ -7,12 +7,12 @@
 #include <QStringList>
 
 // A relation offered by the find dialogs: the SQL operator and its caption.
-struct TRelation
+struct Relation
 {
     QString op;
     QString caption;
 };
-using TRelationArray = QList<TRelation>;
+using RelationArray = QList<Relation>;
 
 // How a search condition is made from one field of a screen, its find kind (TFieldsData::findKind) and what
 // the user entered. Every value reaches the SQL text through the quoting helpers; year, month and day
@@ -25,7 +25,7 @@ inline const QString LikeCaption = QStringLiteral("相似");
 inline const QString EqualCaption = QStringLiteral("等于");
 
 // ("Like", "相似"), ("=", "等于"), ("<>", "不等于"), ("<=", "小于等于"), (">=", "大于等于").
-TRelationArray defaultRelations();
+RelationArray defaultRelations();
 
 // Which value control a find kind uses and how the dialog treats it.
 enum class ValueControl
@@ -60,7 +60,7 @@ struct CodeTraits
 
 // The find kind in upper case, as the dialogs compare it.
 QString codeOf(const TFieldsData& field);
-CodeTraits traits(const QString& code, const QString& valueKind);
+CodeTraits traits(const QString& code, FieldKind valueKind);
 // Whether the field is offered at all (a caption and a find kind), and the text it is offered under.
 bool isOffered(const TFieldsData& field);
 QString offeredCaption(const TFieldsData& field);
@@ -121,7 +121,7 @@ inline const QString BadNumber = QStringLiteral("查找的值必须是一个数�
 
 // The conditions collected by the multi-condition find dialog: SQL pieces and, at the same positions, the
 // lines the user reads. The first piece has no connector; each later one starts with " and " or " or ".
-class TFindConditionList
+class FindConditionList
 {
 public:
     enum Connector

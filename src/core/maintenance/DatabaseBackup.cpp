@@ -224,7 +224,7 @@ bool restore(const QString& archive, const QString& databaseDir, TQnBackupFile& 
         return false;
     };
     if (!QFileInfo(archive).isFile())
-        return fail(TQnBackupFile::ErrorText(TQnBackupFile::errReadArchive) + QStringLiteral(": ") + archive);
+        return fail(TQnBackupFile::errorText(TQnBackupFile::errReadArchive) + QStringLiteral(": ") + archive);
     if (!QFileInfo(databaseDir).isDir())
         return fail(QStringLiteral("数据库文件夹不存在: ") + databaseDir);
     QLockFile lock(QDir(databaseDir).filePath(QString::fromLatin1(Database::LockName)));

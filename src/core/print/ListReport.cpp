@@ -45,7 +45,7 @@ void cell(QPainter* p, const QRectF& r, const QString& text, Qt::Alignment align
 
 } // namespace
 
-void TPageSource::paintPageInto(QPainter* painter, int page, const QRectF& target) const
+void PageSource::paintPageInto(QPainter* painter, int page, const QRectF& target) const
 {
     const QSizeF paper = paperSize() * 10.0;
     painter->save();
@@ -56,7 +56,7 @@ void TPageSource::paintPageInto(QPainter* painter, int page, const QRectF& targe
     painter->restore();
 }
 
-bool TPageSource::render(QPagedPaintDevice* device, int from, int to) const
+bool PageSource::render(QPagedPaintDevice* device, int from, int to) const
 {
     const int pages = pageCount();
     if (from < 1)
@@ -80,7 +80,7 @@ bool TPageSource::render(QPagedPaintDevice* device, int from, int to) const
     return painter.end();
 }
 
-bool TPageSource::writePdf(const QString& path, QString* error) const
+bool PageSource::writePdf(const QString& path, QString* error) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -113,64 +113,64 @@ bool TPageSource::writePdf(const QString& path, QString* error) const
     return true;
 }
 
-TListReport::TListReport() = default;
+ListReport::ListReport() = default;
 
-void TListReport::setRows(const QList<QStringList>& rows)
+void ListReport::setRows(const QList<QStringList>& rows)
 {
     m_rows = rows;
     m_count = nullptr;
     m_row = nullptr;
 }
 
-void TListReport::setRowSource(std::function<int()> count, std::function<QStringList(int)> row)
+void ListReport::setRowSource(std::function<int()> count, std::function<QStringList(int)> row)
 {
     m_rows.clear();
     m_count = std::move(count);
     m_row = std::move(row);
 }
 
-int TListReport::rowCount() const
+int ListReport::rowCount() const
 {
     return m_count ? m_count() : int(m_rows.size());
 }
 
-QStringList TListReport::row(int i) const
+QStringList ListReport::row(int i) const
 {
     if (m_row)
         return m_row(i);
     return i >= 0 && i < m_rows.size() ? m_rows.at(i) : QStringList();
 }
 
-int TListReport::rowsPerPage() const
+int ListReport::rowsPerPage() const
 {
     const double space = paperSize().height() * 10 - Margin - FooterHeight - 20 - (HeadingTop + RowHeight);
     const int fit = int(std::floor(space / RowHeight));
     return qMax(1, qMin(m_rowsPerPage > 0 ? m_rowsPerPage : fit, fit));
 }
 
-int TListReport::pageCount() const
+int ListReport::pageCount() const
 {
     const int rows = rowCount();
     const int per = rowsPerPage();
     return qMax(1, (rows + per - 1) / per);
 }
 
-QString TListReport::footerText(int page, int pages)
+QString ListReport::footerText(int page, int pages)
 {
     return QStringLiteral("第 %1 页 共 %2 页").arg(page).arg(pages);
 }
 
-QString TListReport::footerLine(int page, int pages) const
+QString ListReport::footerLine(int page, int pages) const
 {
     return m_footer ? m_footer(page, pages) : footerText(page, pages);
 }
 
-QString TListReport::dateText() const
+QString ListReport::dateText() const
 {
     return QStringLiteral("打印日期:") + m_printDate;
 }
 
-QList<double> TListReport::columnWidths() const
+QList<double> ListReport::columnWidths() const
 {
     QList<double> w;
     if (m_rowNumbers)
@@ -186,7 +186,7 @@ QList<double> TListReport::columnWidths() const
     return w;
 }
 
-void TListReport::paintPage(QPainter* p, int page) const
+void ListReport::paintPage(QPainter* p, int page) const
 {
     const double width = paperSize().width() * 10;
     const double height = paperSize().height() * 10;

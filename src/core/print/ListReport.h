@@ -15,10 +15,10 @@ class QPainter;
 // What the preview window and the printers need of a report: pages of one paper size, each drawn on
 // request. Pages are drawn in tenths of a millimetre of the paper (A4 portrait is 2100 × 2970); the caller
 // scales the painter to its device.
-class TPageSource
+class PageSource
 {
 public:
-    virtual ~TPageSource() = default;
+    virtual ~PageSource() = default;
     virtual int pageCount() const = 0;
     // The paper in millimetres.
     virtual QSizeF paperSize() const { return QSizeF(210, 297); }
@@ -39,7 +39,7 @@ public:
 // A banded list in the manner of the program's printed lists: on every page the title, the organisation
 // at the left and "打印日期:" with the date at the right, the column headings, then up to rowsPerPage rows
 // drawn in a ruled table, and the footer "第 n 页 共 m 页".
-class TListReport : public TPageSource
+class ListReport : public PageSource
 {
 public:
     struct Column
@@ -49,7 +49,7 @@ public:
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     };
 
-    TListReport();
+    ListReport();
 
     void setTitle(const QString& title) { m_title = title; }
     QString title() const override { return m_title; }

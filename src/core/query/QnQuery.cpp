@@ -165,7 +165,7 @@ void TQnQuery::setSilent(bool on)
     emit silentChanged(on);
 }
 
-void TQnQuery::setMaster(TQnQuery* master, const QList<TLinkData>& links, const QString& head, const QString& tail)
+void TQnQuery::setMaster(TQnQuery* master, const QList<LinkData>& links, const QString& head, const QString& tail)
 {
     if (m_master && m_master->m_detail == this)
         m_master->m_detail = nullptr;
@@ -499,7 +499,7 @@ void TQnQuery::resetState()
     m_baseSums.clear();
 }
 
-bool TQnQuery::Refresh()
+bool TQnQuery::refresh()
 {
     if (isEditing())
         return false;
@@ -538,7 +538,7 @@ void TQnQuery::detailReopen()
     if (m_state == Closed || m_current < 0) {
         conds << QStringLiteral("1 = 0");
     } else {
-        for (const TLinkData& l : d->m_links) {
+        for (const LinkData& l : d->m_links) {
             const QString col = Sql::identifier(l.detailColumn);
             if (col.isEmpty())
                 continue;
@@ -685,7 +685,7 @@ bool TQnQuery::AppendRecord()
     emit currentRowChanged(pos, previous);
     // A detail row belongs to the master's current row.
     if (m_master)
-        for (const TLinkData& l : m_links)
+        for (const LinkData& l : m_links)
             if (text(l.detailColumn).isEmpty())
                 setValue(l.detailColumn, m_master->value(l.masterColumn));
     if (m_fillOnAppend && !FillDefaults()) {
@@ -987,9 +987,9 @@ int TQnQuery::columnDisplayWidth(int column) const
         return 0;
     if (f->displayWidth > 0)
         return f->displayWidth;
-    if (f->valueKind == QLatin1String("N"))
+    if (f->valueKind == FieldKind::Number)
         return 13;
-    if (f->valueKind == QLatin1String("D"))
+    if (f->valueKind == FieldKind::Date)
         return 10;
     return 0;
 }
@@ -1010,7 +1010,7 @@ QVariant TQnQuery::data(const QModelIndex& index, int role) const
         return {};
     const TFieldsData* f = fieldAt(index.column());
     if (role == Qt::TextAlignmentRole) {
-        if (f && f->valueKind == QLatin1String("N"))
+        if (f && f->valueKind == FieldKind::Number)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }
@@ -1022,7 +1022,7 @@ QVariant TQnQuery::data(const QModelIndex& index, int role) const
     const QVariant v = cell(*r, index.column());
     if (role != Qt::DisplayRole)
         return v;
-    if (f && f->valueKind == QLatin1String("N") && !v.isNull() && v.typeId() != QMetaType::QString)
+    if (f && f->valueKind == FieldKind::Number && !v.isNull() && v.typeId() != QMetaType::QString)
         return formatNumber(v.toDouble());
     return textOf(v);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/AppContext.h"
+#include "core/query/FieldKind.h"
 #include "core/query/RecordWriter.h"
 #include "core/query/RowCache.h"
 
@@ -24,7 +25,7 @@ class QSqlRecord;
 struct TFieldsData
 {
     TFieldsData() = default;
-    TFieldsData(const QString& field, const QString& label, const QString& kind = {}, bool shown = true)
+    TFieldsData(const QString& field, const QString& label, FieldKind kind = FieldKind::Text, bool shown = true)
         : fieldName(field), caption(label), visible(shown), valueKind(kind)
     {
     }
@@ -36,10 +37,10 @@ struct TFieldsData
     QString footerKind;   // "@Sum", "@Count", another text shown as it is, or empty
     QString footerField;  // "@Sum": the column to add up (empty: this column)
     QString footerFormat; // "@Count": format of the count
-    QString valueKind;    // "N" number, "D" date, otherwise text ("C")
-    QString editKind;     // "T" text, "B" pick list, "D" date, "C" code
-    QString findKind;     // kind offered by the find dialog
-    QString pickList;     // pick-list entries separated by ";"
+    FieldKind valueKind = FieldKind::Text;
+    EditKind editKind = EditKind::Text;
+    QString findKind; // kind offered by the find dialog
+    QString pickList; // pick-list entries separated by ";"
     bool required = false;
     QString editControl;      // objectName of the window control bound to the column
     bool amountBoxes = false; // TQnDBGrid: draw the value in digit boxes
@@ -70,9 +71,9 @@ struct TCheckFieldsData
 
     QString queryColumn;
     QString tableColumn;
-    QString oldValue;                   // remembered when editing starts
-    QString fixedValue;                 // used instead of the query's value when not empty
-    QString kind = QStringLiteral("C"); // "N" number, "C" text, "D" date
+    QString oldValue;   // remembered when editing starts
+    QString fixedValue; // used instead of the query's value when not empty
+    FieldKind kind = FieldKind::Text;
 };
 
 // A lookup run before saving: a duplicate check (a found row refuses) or a lookup check (a missing row
@@ -128,11 +129,11 @@ struct TEditData
 using TEditDataArray = QList<TEditData>;
 
 // A column linking a detail query to its master: detailColumn = master's masterColumn.
-struct TLinkData
+struct LinkData
 {
     QString masterColumn;
     QString detailColumn;
-    QString kind = QStringLiteral("C"); // "N", "C", "D"
+    FieldKind kind = FieldKind::Text;
 };
 
 // The editable query every data screen uses: a live SQL query over one table (or a join) that is also the
@@ -229,7 +230,7 @@ public:
     // --- master and detail
     // Couples this query as the detail of master: after every scroll of the master it is reopened with
     // head + the link conditions + tail ("SELECT * FROM T WHERE " ... " ORDER BY X").
-    void setMaster(TQnQuery* master, const QList<TLinkData>& links, const QString& head, const QString& tail = {});
+    void setMaster(TQnQuery* master, const QList<LinkData>& links, const QString& head, const QString& tail = {});
     TQnQuery* QyMaster() const { return m_master; }
     TQnQuery* QyDetail() const { return m_detail; }
 
@@ -237,7 +238,7 @@ public:
     bool OpenQuery();
     void CloseQuery();
     // Reopens and keeps the position.
-    bool Refresh();
+    bool refresh();
     bool isOpen() const { return m_state != Closed; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == Insert || m_state == Edit; }
@@ -262,8 +263,8 @@ public:
         finishCount();
         return setCurrentRow(recordCount() - 1);
     }
-    bool Next() { return setCurrentRow(m_current + 1); }
-    bool Prior() { return setCurrentRow(m_current - 1); }
+    bool next() { return setCurrentRow(m_current + 1); }
+    bool prior() { return setCurrentRow(m_current - 1); }
     bool isFirst() const { return m_current <= 0; }
     bool isLast() const { return !m_counting && m_current >= recordCount() - 1; }
 
@@ -390,7 +391,7 @@ private:
 
     QPointer<TQnQuery> m_master;
     QPointer<TQnQuery> m_detail;
-    QList<TLinkData> m_links;
+    QList<LinkData> m_links;
     QString m_linkHead, m_linkTail;
 
     State m_state = Closed;

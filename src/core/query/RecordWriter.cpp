@@ -23,11 +23,11 @@ QVariant cleaned(const QVariant& v)
     return v.isNull() ? QVariant() : v;
 }
 
-QString literal(const QString& kind, const QString& value)
+QString literal(FieldKind kind, const QString& value)
 {
-    if (kind == QLatin1String("N"))
+    if (kind == FieldKind::Number)
         return Sql::numberOrNull(value);
-    if (kind == QLatin1String("D"))
+    if (kind == FieldKind::Date)
         return Sql::quoteDate(value);
     return Sql::quote(value);
 }
@@ -42,7 +42,7 @@ QSet<QString>& observedKeys()
 
 RecordWriter::RecordWriter(TQnQuery& query) : m_query(query) {}
 
-QString RecordWriter::condition(const QString& column, const QString& kind, const QString& value)
+QString RecordWriter::condition(const QString& column, FieldKind kind, const QString& value)
 {
     const QString lit = literal(kind, value);
     if (lit == QLatin1String("NULL"))
@@ -92,7 +92,7 @@ void RecordWriter::readColumns()
             c.kind = 'B';
         } else {
             const TFieldsData* f = m_query.fieldData(c.name);
-            c.kind = f && f->valueKind == QLatin1String("D") ? 'D' : 'T';
+            c.kind = f && f->valueKind == FieldKind::Date ? 'D' : 'T';
         }
         m_columns.append(c);
     }
@@ -223,11 +223,11 @@ bool RecordWriter::validate()
             }
             if (t.isEmpty())
                 continue;
-            if (f.valueKind == QLatin1String("N") && !IsNumber(t)) {
+            if (f.valueKind == FieldKind::Number && !isNumber(t)) {
                 query.fail(f.caption + QStringLiteral("是错误的数据"), name);
                 return false;
             }
-            if (f.valueKind == QLatin1String("D")) {
+            if (f.valueKind == FieldKind::Date) {
                 const QDate d = Sql::parseDate(t);
                 if (!d.isValid()) {
                     query.fail(f.caption + QStringLiteral("是错误的数据"), name);
@@ -255,7 +255,7 @@ bool RecordWriter::validate()
             }
             if (Sql::isoDate(d) != t)
                 query.setValue(name, Sql::isoDate(d));
-        } else if (tc.kind == 'N' && !t.trimmed().isEmpty() && v.typeId() == QMetaType::QString && !IsNumber(t)) {
+        } else if (tc.kind == 'N' && !t.trimmed().isEmpty() && v.typeId() == QMetaType::QString && !isNumber(t)) {
             query.fail(caption + QStringLiteral("是错误的数据"), name);
             return false;
         } else if (tc.kind == 'T' && tc.width > 0 && Gbk::byteLength(t) > tc.width) {
@@ -263,7 +263,7 @@ bool RecordWriter::validate()
             return false;
         }
         // SQLite would keep a number past the range as a real (1e+40), which then breaks the numbering.
-        if (tc.integer && !t.trimmed().isEmpty() && IsNumber(t)) {
+        if (tc.integer && !t.trimmed().isEmpty() && isNumber(t)) {
             const double n = ParseNumber(t);
             if (!(n >= double(Schema::IntegerMin) && n <= double(Schema::IntegerMax))) {
                 query.fail(engineConditionMessage(EngineCondition::ValueTooLarge), name);
@@ -296,7 +296,7 @@ bool RecordWriter::runCheck(TCheckData& check)
                 query.fail(TQnQuery::databaseError());
                 return false;
             }
-            conds << condition(col, cf.kind.toUpper(), v);
+            conds << condition(col, cf.kind, v);
         }
         if (query.m_state == TQnQuery::Edit && !check.lookup && !changed)
             return true;
@@ -360,7 +360,7 @@ QString RecordWriter::sqlValue(const QString& name, const QVariant& v) const
     if (const Column* tc = column(name))
         kind = tc->kind;
     else if (const TFieldsData* f = m_query.fieldData(name))
-        kind = f->valueKind == QLatin1String("N") ? 'N' : f->valueKind == QLatin1String("D") ? 'D' : 'T';
+        kind = f->valueKind == FieldKind::Number ? 'N' : f->valueKind == FieldKind::Date ? 'D' : 'T';
     switch (kind) {
     case 'D':
         return Sql::quoteDate(m_query.textOf(v));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/query/FieldKind.h"
 #include "core/query/RowCache.h"
 
 #include <QList>
@@ -56,7 +57,7 @@ public:
     bool remove(const Row& values);
 
     // "column = value" for a descriptor's kind ("N", "D", otherwise text), or "column IS NULL".
-    static QString condition(const QString& column, const QString& kind, const QString& value);
+    static QString condition(const QString& column, FieldKind kind, const QString& value);
 
 private:
     bool fillOne(const TInsertData& d);

@@ -6,7 +6,7 @@
 // One entry of a print field list: a field a report template may name by its caption, the data set that
 // holds it ("M" master, "D" detail) and whether it is offered as a single value ({caption}) and as report
 // rows ([caption]).
-struct TPrintField
+struct PrintField
 {
     QString fieldName;
     QString caption;
@@ -15,4 +15,4 @@ struct TPrintField
     bool rows = true;
 };
 
-using TPrintFieldsArray = QList<TPrintField>;
+using TPrintFieldsArray = QList<PrintField>;

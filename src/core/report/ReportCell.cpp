@@ -46,7 +46,7 @@ void TReportCell::setDisplayFormat(const QString& format)
     m_displayFormat = Gbk::byteLength(format) > MaxCellTextBytes ? Gbk::truncated(format, MaxCellTextBytes) : format;
 }
 
-void TReportCell::setLogFont(const TLogFont& font)
+void TReportCell::setLogFont(const LogFont& font)
 {
     m_logFont = font;
     m_font.reset();

@@ -16,7 +16,7 @@ class TReportLine;
 class TReportControl;
 
 // A rectangle as templates store it: right and bottom are the first pixels outside.
-struct TReportRect
+struct ReportRect
 {
     qint32 left = 0;
     qint32 top = 0;
@@ -26,17 +26,17 @@ struct TReportRect
     QRect toQRect() const { return QRect(left, top, right - left, bottom - top); }
     int width() const { return right - left; }
     int height() const { return bottom - top; }
-    bool operator==(const TReportRect& o) const = default;
+    bool operator==(const ReportRect& o) const = default;
 };
 
 // One edge of a cell: drawn or not (the stored byte is kept as read) and the pen width in pixels.
-struct TCellBorder
+struct CellBorder
 {
     quint8 drawn = 1;
     qint32 width = 1;
 
     bool isOn() const { return drawn != 0; }
-    bool operator==(const TCellBorder& o) const = default;
+    bool operator==(const CellBorder& o) const = default;
 };
 
 // Diagonal flags of a cell.
@@ -83,12 +83,12 @@ public:
     void setWidth(int width) { m_width = qMax(10, width); }
     int setHeight() const { return m_setHeight; }
     void setSetHeight(int height) { m_setHeight = height; }
-    TCellBorder border(int edge) const { return m_borders[edge]; } // 0 left, 1 top, 2 right, 3 bottom
-    void setBorder(int edge, TCellBorder b) { m_borders[edge] = b; }
-    TCellBorder leftLine() const { return m_borders[0]; }
-    TCellBorder topLine() const { return m_borders[1]; }
-    TCellBorder rightLine() const { return m_borders[2]; }
-    TCellBorder bottomLine() const { return m_borders[3]; }
+    CellBorder border(int edge) const { return m_borders[edge]; } // 0 left, 1 top, 2 right, 3 bottom
+    void setBorder(int edge, CellBorder b) { m_borders[edge] = b; }
+    CellBorder leftLine() const { return m_borders[0]; }
+    CellBorder topLine() const { return m_borders[1]; }
+    CellBorder rightLine() const { return m_borders[2]; }
+    CellBorder bottomLine() const { return m_borders[3]; }
     quint32 diagonal() const { return m_diagonal; }
     void setDiagonal(quint32 flags) { m_diagonal = flags; }
     quint32 textColor() const { return m_textColor; } // Windows colour 0x00BBGGRR
@@ -104,8 +104,8 @@ public:
     void setText(const QString& text);
     const QString& displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString& format);
-    const TLogFont& logFont() const { return m_logFont; }
-    void setLogFont(const TLogFont& font);
+    const LogFont& logFont() const { return m_logFont; }
+    void setLogFont(const LogFont& font);
     void setFont(const QFont& font);
     QFont font() const;
 
@@ -121,8 +121,8 @@ public:
     QImage picture() const;
 
     // Computed by the layout pass (stored in the stream as they were last computed).
-    const TReportRect& cellRect() const { return m_cellRect; }
-    const TReportRect& textRect() const { return m_textRect; }
+    const ReportRect& cellRect() const { return m_cellRect; }
+    const ReportRect& textRect() const { return m_textRect; }
     int requiredHeight() const { return m_requiredHeight; }     // needed text height
     int mergedTextHeight() const { return m_mergedTextHeight; } // owner: text height over covered lines
     int right() const { return m_left + m_width; }
@@ -163,12 +163,12 @@ private:
     int m_textMargin = 5;
     int m_left = 0;
     int m_width = 0;
-    TReportRect m_cellRect;
-    TReportRect m_textRect;
+    ReportRect m_cellRect;
+    ReportRect m_textRect;
     int m_setHeight = 0;
     int m_requiredHeight = 0;
     int m_mergedTextHeight = 0;
-    TCellBorder m_borders[4];
+    CellBorder m_borders[4];
     quint32 m_diagonal = 0;
     quint32 m_textColor = 0;
     quint32 m_backColor = NoFill;
@@ -178,7 +178,7 @@ private:
     QString m_displayFormat;
     quint8 m_pictureFlag = 0;
     QByteArray m_bitmap;
-    TLogFont m_logFont;
+    LogFont m_logFont;
     mutable std::optional<QFont> m_font;
     mutable std::optional<QImage> m_image;
 };

@@ -254,7 +254,7 @@ TReportCell* TReportControl::cellAt(const QPoint& pt) const
         for (auto& c : l->m_cells) {
             if (c->isMerged())
                 continue;
-            const TReportRect& r = c->m_cellRect;
+            const ReportRect& r = c->m_cellRect;
             if (pt.x() >= r.left && pt.x() < r.right && pt.y() >= r.top && pt.y() < r.bottom)
                 return c.get();
         }
@@ -268,7 +268,7 @@ TReportControl::Zone TReportControl::hitTest(const QPoint& pt, TReportCell** cel
         for (auto& c : l->m_cells) {
             if (c->isMerged())
                 continue;
-            const TReportRect& r = c->m_cellRect;
+            const ReportRect& r = c->m_cellRect;
             const bool inY = pt.y() >= r.top && pt.y() < r.bottom;
             const bool inX = pt.x() >= r.left && pt.x() < r.right;
             if (inY && qAbs(pt.x() - r.right) <= 3) {

@@ -142,8 +142,7 @@ public:
     bool mergeCells();
     bool splitMergedCell();
     bool splitCell(int pieces);
-    bool setBorders(const TCellBorder& left, const TCellBorder& top, const TCellBorder& right,
-                    const TCellBorder& bottom);
+    bool setBorders(const CellBorder& left, const CellBorder& top, const CellBorder& right, const CellBorder& bottom);
     bool setDiagonal(quint32 flags);
     bool setColors(quint32 textColor, quint32 backColor);
     bool setCellFont(const QFont& font, std::optional<quint32> textColor = std::nullopt);

@@ -276,8 +276,8 @@ bool TReportControl::splitCell(int pieces)
     return true;
 }
 
-bool TReportControl::setBorders(const TCellBorder& left, const TCellBorder& top, const TCellBorder& right,
-                                const TCellBorder& bottom)
+bool TReportControl::setBorders(const CellBorder& left, const CellBorder& top, const CellBorder& right,
+                                const CellBorder& bottom)
 {
     if (m_selection.isEmpty())
         return false;

@@ -82,25 +82,25 @@ double pixelsToPoints(int pixels)
 
 } // namespace ReportFonts
 
-TLogFont::TLogFont() : height(-int(std::lround(ReportFonts::ScreenDpi * 120.0 / 720.0)))
+LogFont::LogFont() : height(-int(std::lround(ReportFonts::ScreenDpi * 120.0 / 720.0)))
 {
     setFace(QStringLiteral("宋体"));
 }
 
-QString TLogFont::face() const
+QString LogFont::face() const
 {
     const int end = int(faceName.indexOf('\0'));
     return Gbk::decode(end < 0 ? faceName : faceName.left(end));
 }
 
-void TLogFont::setFace(const QString& face)
+void LogFont::setFace(const QString& face)
 {
     QByteArray bytes = Gbk::encode(Gbk::truncated(face, FaceSize - 1));
     bytes.resize(FaceSize, '\0');
     faceName = bytes;
 }
 
-int TLogFont::pixelSize() const
+int LogFont::pixelSize() const
 {
     if (height < 0)
         return height == std::numeric_limits<qint32>::min() ? 16 : qBound(1, -height, 2000);
@@ -109,12 +109,12 @@ int TLogFont::pixelSize() const
     return 16;
 }
 
-double TLogFont::pointSize() const
+double LogFont::pointSize() const
 {
     return ReportFonts::pixelsToPoints(pixelSize());
 }
 
-QFont TLogFont::toQFont() const
+QFont LogFont::toQFont() const
 {
     ReportFonts::installSubstitutions();
     QString family = face().trimmed();
@@ -137,7 +137,7 @@ QFont TLogFont::toQFont() const
     return f;
 }
 
-void TLogFont::assign(const QFont& font)
+void LogFont::assign(const QFont& font)
 {
     setFace(font.family());
     const int px = font.pixelSize() > 0 ? font.pixelSize() : ReportFonts::pointsToPixels(font.pointSizeF());
@@ -149,7 +149,7 @@ void TLogFont::assign(const QFont& font)
     strikeOut = font.strikeOut() ? 1 : 0;
 }
 
-QByteArray TLogFont::toBytes() const
+QByteArray LogFont::toBytes() const
 {
     QByteArray out(RecordSize, '\0');
     char* p = out.data();
@@ -165,9 +165,9 @@ QByteArray TLogFont::toBytes() const
     return out;
 }
 
-TLogFont TLogFont::fromBytes(const char* p)
+LogFont LogFont::fromBytes(const char* p)
 {
-    TLogFont f;
+    LogFont f;
     f.height = qFromLittleEndian<qint32>(p);
     f.width = qFromLittleEndian<qint32>(p + 4);
     f.escapement = qFromLittleEndian<qint32>(p + 8);
@@ -185,7 +185,7 @@ TLogFont TLogFont::fromBytes(const char* p)
     return f;
 }
 
-bool TLogFont::operator==(const TLogFont& o) const
+bool LogFont::operator==(const LogFont& o) const
 {
     return height == o.height && width == o.width && escapement == o.escapement && orientation == o.orientation &&
            weight == o.weight && italic == o.italic && underline == o.underline && strikeOut == o.strikeOut &&

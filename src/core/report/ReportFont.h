@@ -26,7 +26,7 @@ double pixelsToPoints(int pixels);
 
 // The 60-byte logical font record of a template cell: five 32-bit values, eight bytes and a 32-byte face
 // name in the code page. The face bytes are kept as stored so that a template saves back unchanged.
-struct TLogFont
+struct LogFont
 {
     static constexpr int RecordSize = 60;
     static constexpr int FaceSize = 32;
@@ -47,7 +47,7 @@ struct TLogFont
     QByteArray faceName; // exactly FaceSize bytes
 
     // "宋体", 12 points at the screen resolution (height −16).
-    TLogFont();
+    LogFont();
 
     QString face() const;
     void setFace(const QString& face);
@@ -62,8 +62,8 @@ struct TLogFont
 
     QByteArray toBytes() const;
     // Reads RecordSize bytes at data.
-    static TLogFont fromBytes(const char* data);
+    static LogFont fromBytes(const char* data);
 
-    bool operator==(const TLogFont& other) const;
-    bool operator!=(const TLogFont& other) const { return !(*this == other); }
+    bool operator==(const LogFont& other) const;
+    bool operator!=(const LogFont& other) const { return !(*this == other); }
 };

@@ -6,12 +6,12 @@
 
 namespace {
 
-QJsonArray rect(const TReportRect& r)
+QJsonArray rect(const ReportRect& r)
 {
     return {r.left, r.top, r.right, r.bottom};
 }
 
-QJsonObject border(const TCellBorder& b)
+QJsonObject border(const CellBorder& b)
 {
     return {{QStringLiteral("drawn"), int(b.drawn)}, {QStringLiteral("width"), b.width}};
 }
@@ -21,7 +21,7 @@ QString colour(quint32 c)
     return QStringLiteral("0x") + QString::number(c, 16).rightJustified(8, QLatin1Char('0')).toUpper();
 }
 
-QJsonObject font(const TLogFont& f)
+QJsonObject font(const LogFont& f)
 {
     return {{QStringLiteral("face"), f.face()},
             {QStringLiteral("height"), f.height},
@@ -47,7 +47,7 @@ QJsonArray ref(const TReportControl& r, const TReportCell* c)
 
 } // namespace
 
-QJsonObject TemplateToJson(const TReportControl& r)
+QJsonObject templateToJson(const TReportControl& r)
 {
     QJsonArray lines;
     for (int li = 0; li < r.lineCount(); ++li) {

@@ -27,7 +27,7 @@ public:
     int height() const { return qMax(m_neededHeight, m_setHeight); }
     int top() const { return m_top; }
     int bottom() const { return m_top + height(); }
-    const TReportRect& lineRect() const { return m_lineRect; }
+    const ReportRect& lineRect() const { return m_lineRect; }
 
     // Appends or inserts a new default cell (owned by the line).
     TReportCell* appendCell();
@@ -49,5 +49,5 @@ private:
     int m_neededHeight = 0;
     int m_setHeight = 0;
     int m_top = 0;
-    TReportRect m_lineRect;
+    ReportRect m_lineRect;
 };

@@ -107,10 +107,10 @@ QString groupThousands(const QString& digits)
 
 } // namespace
 
-QString FormatReportNumber(double value, const QString& format)
+QString formatReportNumber(double value, const QString& format)
 {
     if (format == QStringLiteral("大写金额"))
-        return MoneyToChinese(FormatHalfUp(value, 2));
+        return MoneyToChinese(formatHalfUp(value, 2));
     if (format.isEmpty())
         return ReportRowSource::numberText(value);
     const qsizetype point = format.indexOf(QLatin1Char('.'));
@@ -119,7 +119,7 @@ QString FormatReportNumber(double value, const QString& format)
         for (qsizetype i = point + 1; i < format.size(); ++i)
             if (format.at(i) == QLatin1Char('0') || format.at(i) == QLatin1Char('#'))
                 ++decimals;
-    QString text = FormatHalfUp(value, decimals);
+    QString text = formatHalfUp(value, decimals);
     if (!format.contains(QLatin1Char(',')))
         return text;
     QString sign;
@@ -241,7 +241,7 @@ struct TReportRunTime::Builder
             bool ok = false;
             const double d = v.toDouble(&ok);
             if (ok && !c->displayFormat().isEmpty()) {
-                c->setText(FormatReportNumber(d, c->displayFormat()));
+                c->setText(formatReportNumber(d, c->displayFormat()));
                 return;
             }
         }
@@ -420,10 +420,10 @@ struct TReportRunTime::Builder
             c->setText(QStringLiteral("第 %1-%2 页").arg(count).arg(page));
         else if (up.startsWith(QStringLiteral("`SUMPAGE("))) {
             const double v = evalSum(text, p.pageSums, true);
-            c->setText(v == 0 ? QString() : FormatReportNumber(v, c->displayFormat()));
+            c->setText(v == 0 ? QString() : formatReportNumber(v, c->displayFormat()));
         } else if (up.startsWith(QStringLiteral("`SUM("))) {
             const double v = evalSum(text, p.grand, false);
-            c->setText(v == 0 ? QStringLiteral("0") : FormatReportNumber(v, c->displayFormat()));
+            c->setText(v == 0 ? QStringLiteral("0") : formatReportNumber(v, c->displayFormat()));
         } else {
             c->setText(QString());
         }
@@ -652,7 +652,7 @@ void TReportRunTime::convertBindings()
                 continue;
             }
             const bool single = open == QLatin1Char('{');
-            for (const TPrintField& f : std::as_const(m_printFields))
+            for (const PrintField& f : std::as_const(m_printFields))
                 if (f.caption == inner && (single ? f.single : f.rows)) {
                     c->setText((single ? QStringLiteral("@") : QStringLiteral("#")) + f.dataSet + QLatin1Char('.') +
                                f.fieldName);
@@ -706,12 +706,12 @@ void TReportRunTime::applyCommands()
             if (ds && (ds->isOpen() || ds->open()))
                 registerDataSet(first, ds);
         } else if (name.compare(QStringLiteral("SETVARVALUE"), Qt::CaseInsensitive) == 0) {
-            SetVarValue(first, second);
+            setVarValue(first, second);
         }
     }
 }
 
-void TReportRunTime::SetVarValue(const QString& name, const QString& value)
+void TReportRunTime::setVarValue(const QString& name, const QString& value)
 {
     m_variables.insert(name.trimmed().toUpper(), value);
 }

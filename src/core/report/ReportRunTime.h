@@ -80,7 +80,7 @@ public:
     QStringList SetData() const { return m_commands; }
     void setSetData(const QStringList& commands);
     void applyCommands();
-    void SetVarValue(const QString& name, const QString& value);
+    void setVarValue(const QString& name, const QString& value);
     QString varValue(const QString& name) const { return m_variables.value(name.toUpper()); }
 
     bool AddSpace() const { return m_addSpace; }
@@ -140,4 +140,4 @@ private:
 
 // Number of a display format: "0", "0.0", "0.00", "0,.00", "0,.000", "0,.0000" (decimals after the point, a
 // comma anywhere groups thousands) or "大写金额" (capital money numerals). An empty format gives the plain number.
-QString FormatReportNumber(double value, const QString& format);
+QString formatReportNumber(double value, const QString& format);

@@ -113,7 +113,7 @@ public:
         qToLittleEndian(v, b);
         m_out.append(b, 4);
     }
-    void rect(const TReportRect& r)
+    void rect(const ReportRect& r)
     {
         i32(r.left);
         i32(r.top);
@@ -135,9 +135,9 @@ private:
     QByteArray& m_out;
 };
 
-TReportRect readRect(Reader& r)
+ReportRect readRect(Reader& r)
 {
-    TReportRect rc;
+    ReportRect rc;
     rc.left = r.i32();
     rc.top = r.i32();
     rc.right = r.i32();
@@ -223,7 +223,7 @@ struct ReportStreamIo
                 c->m_setHeight = r.i32(0, MaxCoordinate);
                 c->m_requiredHeight = r.i32();
                 c->m_mergedTextHeight = r.i32();
-                for (TCellBorder& b : c->m_borders) {
+                for (CellBorder& b : c->m_borders) {
                     b.drawn = r.u8();
                     b.width = r.i32(0, MaxPenWidth);
                 }
@@ -246,10 +246,10 @@ struct ReportStreamIo
                         c->m_bitmap = r.bytes(len);
                     }
                 }
-                const char* font = r.peek(TLogFont::RecordSize);
+                const char* font = r.peek(LogFont::RecordSize);
                 if (font) {
-                    c->m_logFont = TLogFont::fromBytes(font);
-                    r.bytes(TLogFont::RecordSize);
+                    c->m_logFont = LogFont::fromBytes(font);
+                    r.bytes(LogFont::RecordSize);
                 }
                 const CellRef owner{r.i32(), r.i32()};
                 if (!(owner.line == -1 && owner.cell == -1)) {
@@ -356,7 +356,7 @@ struct ReportStreamIo
                 w.i32(cell->m_setHeight);
                 w.i32(cell->m_requiredHeight);
                 w.i32(cell->m_mergedTextHeight);
-                for (const TCellBorder& b : cell->m_borders) {
+                for (const CellBorder& b : cell->m_borders) {
                     w.u8(b.drawn);
                     w.i32(b.width);
                 }

@@ -159,7 +159,7 @@ QString valueText(const QVariant& value)
     }
 }
 
-bool ExportToXlsx(const QString& path, const QString& reportName, bool id, ExportRows* dataSet,
+bool exportToXlsx(const QString& path, const QString& reportName, bool id, ExportRows* dataSet,
                   const TExcelFieldArray& columns, const TExcelFieldArray& headings, const TExcelFieldArray& closings,
                   QString* detail)
 {
@@ -331,7 +331,7 @@ bool exportQuery(const QString& sql, const QString& path, const QString& title, 
             for (int i = 0; i < record.count(); ++i)
                 columns.append({record.fieldName(i), QString(), record.fieldName(i)});
             SqlQueryRows rows(&query);
-            ok = ExportToXlsx(path, title, rowNumbers, &rows, columns, {}, {}, error);
+            ok = exportToXlsx(path, title, rowNumbers, &rows, columns, {}, {}, error);
         }
     }
     guard.exec(QStringLiteral("PRAGMA query_only = OFF"));

@@ -63,7 +63,7 @@ QString valueText(const QVariant& value);
 
 // Writes the export to path (under a temporary name, renamed when complete). Every failure is shown as a
 // warning with the export's own message and gives false; detail, when given, gets the underlying reason.
-bool ExportToXlsx(const QString& path, const QString& reportName, bool id, ExportRows* dataSet,
+bool exportToXlsx(const QString& path, const QString& reportName, bool id, ExportRows* dataSet,
                   const TExcelFieldArray& columns, const TExcelFieldArray& headings, const TExcelFieldArray& closings,
                   QString* detail = nullptr);
 

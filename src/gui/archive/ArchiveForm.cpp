@@ -406,7 +406,7 @@ void TArchiveForm::button_cancelClick()
     }
     if (Query()->isEditing() || !typePicker()->choose())
         return;
-    const QString target = typePicker()->SelectedKey();
+    const QString target = typePicker()->selectedKey();
     const int mode = AppContext::instance().NumberingScheme;
     if (mode == 1 || mode == 2) {
         qint64 clashes = 0;
@@ -421,7 +421,7 @@ void TArchiveForm::button_cancelClick()
     Query()->setSilent(true); // moved as it is: the field checks do not run
     if (Query()->EditRecord()) {
         Query()->setValue(QStringLiteral("ARCHIVE_TYPE_ID"), target);
-        Query()->setValue(QStringLiteral("ARCHIVE_TYPE_NAME"), typePicker()->SelectedName());
+        Query()->setValue(QStringLiteral("ARCHIVE_TYPE_NAME"), typePicker()->selectedName());
         if (!Query()->SaveRecord())
             Query()->CancelRecord();
     }
@@ -455,7 +455,7 @@ void TArchiveForm::batchMove()
 {
     if (!typePicker()->choose())
         return;
-    const QString target = typePicker()->SelectedKey();
+    const QString target = typePicker()->selectedKey();
     const QString where = listCondition();
     const AppContext& ctx = AppContext::instance();
     const int mode = ctx.NumberingScheme;

@@ -12,8 +12,8 @@
 #include "gui/data/QnDBEdit.h"
 #include "gui/data/QnDataSource.h"
 #include "gui/widgets/InputLimits.h"
-#include "gui/widgets/QnColor.h"
 #include "gui/widgets/QnTreeView.h"
+#include "gui/widgets/WindowTag.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,7 +31,7 @@ TFieldsData field(const char* name, const char* caption, const char* kind, bool 
     TFieldsData f;
     f.fieldName = QString::fromLatin1(name);
     f.caption = QString::fromUtf8(caption);
-    f.valueKind = QString::fromLatin1(kind);
+    f.valueKind = fieldKindFromCode(QString::fromLatin1(kind));
     f.required = required;
     f.findKind = QString::fromLatin1(find);
     f.visible = true;
@@ -55,7 +55,7 @@ TArchiveTypeForm::TArchiveTypeForm(QWidget* parent) : TQnDForm(parent)
         QStringLiteral("一级档案分类可以定义档案的字段名称和数量，不同类别的档案可以有不同的字段。"), Panel1());
     m_note_label->setObjectName(QStringLiteral("LabelNote"));
     m_note_label->setStyleSheet(QStringLiteral("color: red;"));
-    setQnTag(m_note_label, 1);
+    setQnTag(m_note_label, WindowTag::Independent);
     layout->addWidget(m_note_label);
 
     auto* body = new QHBoxLayout;
@@ -78,23 +78,29 @@ TArchiveTypeForm::TArchiveTypeForm(QWidget* parent) : TQnDForm(parent)
     grid->setContentsMargins(14, 16, 14, 14);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
-    m_order = addField(grid, 0, QStringLiteral("EditOrder"), QStringLiteral("序号"), QStringLiteral("ORDER_ID"), 0);
+    m_order = addField(grid, 0, QStringLiteral("EditOrder"), QStringLiteral("序号"), QStringLiteral("ORDER_ID"),
+                       WindowTag::None);
     m_order->setEditType(etInteger);
     InputLimits::limitInteger(m_order, Schema::IntegerMin, Schema::IntegerMax);
     m_order->setMaximumWidth(90);
     m_name = addField(grid, 1, QStringLiteral("EditName"), QStringLiteral("档案类别"),
-                      QStringLiteral("ARCHIVE_TYPE_NAME"), 0);
-    m_note = addField(grid, 2, QStringLiteral("EditNote"), QStringLiteral("备注"), QStringLiteral("NOTE"), 0);
+                      QStringLiteral("ARCHIVE_TYPE_NAME"), WindowTag::None);
+    m_note =
+        addField(grid, 2, QStringLiteral("EditNote"), QStringLiteral("备注"), QStringLiteral("NOTE"), WindowTag::None);
     InputLimits::limitGbkBytes(m_name, Schema::textWidth(Table, QStringLiteral("ARCHIVE_TYPE_NAME")));
     InputLimits::limitGbkBytes(m_note, Schema::textWidth(Table, QStringLiteral("NOTE")));
     auto* line = new QFrame(box);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     grid->addWidget(line, 3, 0, 1, 2);
-    addField(grid, 4, QStringLiteral("EditCreateName"), QStringLiteral("建档人员"), QStringLiteral("CREATE_NAME"), 3);
-    addField(grid, 5, QStringLiteral("EditCreateDate"), QStringLiteral("建档日期"), QStringLiteral("CREATE_DATE"), 3);
-    addField(grid, 6, QStringLiteral("EditEditName"), QStringLiteral("修改人员"), QStringLiteral("EDIT_NAME"), 3);
-    addField(grid, 7, QStringLiteral("EditEditDate"), QStringLiteral("修改日期"), QStringLiteral("EDIT_DATE"), 3);
+    addField(grid, 4, QStringLiteral("EditCreateName"), QStringLiteral("建档人员"), QStringLiteral("CREATE_NAME"),
+             WindowTag::LabelLike);
+    addField(grid, 5, QStringLiteral("EditCreateDate"), QStringLiteral("建档日期"), QStringLiteral("CREATE_DATE"),
+             WindowTag::LabelLike);
+    addField(grid, 6, QStringLiteral("EditEditName"), QStringLiteral("修改人员"), QStringLiteral("EDIT_NAME"),
+             WindowTag::LabelLike);
+    addField(grid, 7, QStringLiteral("EditEditDate"), QStringLiteral("修改日期"), QStringLiteral("EDIT_DATE"),
+             WindowTag::LabelLike);
     grid->setRowStretch(8, 1);
     grid->setColumnStretch(1, 1);
     body->addWidget(box, 1);
@@ -124,7 +130,7 @@ TArchiveTypeForm::TArchiveTypeForm(QWidget* parent) : TQnDForm(parent)
 }
 
 TQnDBEdit* TArchiveTypeForm::addField(QGridLayout* grid, int row, const QString& name, const QString& caption,
-                                      const QString& column, int tag)
+                                      const QString& column, WindowTag tag)
 {
     auto* label = new QLabel(caption, grid->parentWidget());
     auto* edit = new TQnDBEdit(grid->parentWidget());
@@ -134,7 +140,7 @@ TQnDBEdit* TArchiveTypeForm::addField(QGridLayout* grid, int row, const QString&
     edit->setAccessibleName(caption);
     label->setBuddy(edit);
     setQnTag(edit, tag);
-    if (tag == 3)
+    if (tag == WindowTag::LabelLike)
         edit->setMaximumWidth(160);
     grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(edit, row, 1);
@@ -145,9 +151,9 @@ void TArchiveTypeForm::FormShow()
 {
     TQnDForm::FormShow();
     const AppContext& ctx = AppContext::instance();
-    TEditData editName{QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), ctx.UserName};
+    TEditData editorName{QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), ctx.UserName};
     TEditData editDate{QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), ctx.LoginDate};
-    Query()->SetEditData({editName, editDate});
+    Query()->SetEditData({editorName, editDate});
 }
 
 void TArchiveTypeForm::QnTreeViewChange(QTreeWidgetItem* node)
@@ -278,5 +284,5 @@ void TArchiveTypeForm::button_printClick()
 {
     if (!m_node)
         return;
-    PrintArchiveTypeList(this, m_tree->NodeKey(m_node));
+    printArchiveTypeList(this, m_tree->NodeKey(m_node));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/forms/QnDForm.h"
+#include "gui/widgets/WindowTag.h"
 
 class QGridLayout;
 class QGroupBox;
@@ -20,10 +21,9 @@ public:
 
     TQnTreeView* QnTreeView() const { return m_tree; }
     QTreeWidgetItem* currentNode() const { return m_node; }
-    QString currentParentKey() const { return m_parentKey; }
-    TQnDBEdit* EditOrder() const { return m_order; }
-    TQnDBEdit* EditName() const { return m_name; }
-    TQnDBEdit* EditNote() const { return m_note; }
+    TQnDBEdit* editOrder() const { return m_order; }
+    TQnDBEdit* editName() const { return m_name; }
+    TQnDBEdit* editNote() const { return m_note; }
 
 public slots:
     void button_addClick() override;
@@ -40,7 +40,7 @@ private:
     void QnTreeViewChange(QTreeWidgetItem* node);
     void showNodeRow(bool force);
     TQnDBEdit* addField(QGridLayout* grid, int row, const QString& name, const QString& caption, const QString& column,
-                        int tag);
+                        WindowTag tag);
 
     TQnTreeView* m_tree;
     QWidget* m_treePanel;

@@ -14,24 +14,24 @@ namespace {
 const QString Title = QStringLiteral("档案类别列表");
 }
 
-TPrevForm* PrintArchiveTypeList(QWidget* owner, const QString& typeKey)
+TPrevForm* printArchiveTypeList(QWidget* owner, const QString& typeKey)
 {
     const int choice =
         ChooseQuery2(QStringLiteral("不打印序号"), QStringLiteral("打印序号"), QStringLiteral("打印选择窗口"), owner);
     if (choice == 0)
         return nullptr;
-    return PreviewArchiveTypeList(owner, typeKey, choice == 1);
+    return previewArchiveTypeList(owner, typeKey, choice == 1);
 }
 
-TPrevForm* PreviewArchiveTypeList(QWidget* owner, const QString& typeKey, bool outlineNumbers)
+TPrevForm* previewArchiveTypeList(QWidget* owner, const QString& typeKey, bool outlineNumbers)
 {
-    const QList<TTypeListRow> rows = BuildTypePrintList(typeKey, outlineNumbers);
+    const QList<TypeListRow> rows = buildTypePrintList(typeKey, outlineNumbers);
     if (rows.isEmpty()) {
         ShowWarning(QStringLiteral("没有数据"));
         return nullptr;
     }
 
-    auto report = std::make_shared<TListReport>();
+    auto report = std::make_shared<ListReport>();
     report->setTitle(Title);
     QString company = AppContext::instance().CompanyName;
     if (company.isEmpty())
@@ -42,7 +42,7 @@ TPrevForm* PreviewArchiveTypeList(QWidget* owner, const QString& typeKey, bool o
     report->setColumns({{QStringLiteral("档案类别"), 110, Qt::AlignLeft | Qt::AlignVCenter},
                         {QStringLiteral("备注"), 70, Qt::AlignLeft | Qt::AlignVCenter}});
     QList<QStringList> lines;
-    for (const TTypeListRow& r : rows)
+    for (const TypeListRow& r : rows)
         lines << QStringList{r.nodeName, r.note};
     report->setRows(lines);
     report->setRowsPerPage(35);
@@ -57,7 +57,7 @@ TPrevForm* PreviewArchiveTypeList(QWidget* owner, const QString& typeKey, bool o
     print->setLocalMode(true);
     print->setSilent(true);
     if (print->OpenQuery()) {
-        for (const TTypeListRow& r : rows) {
+        for (const TypeListRow& r : rows) {
             if (!print->AppendRecord())
                 break;
             print->setValue(QStringLiteral("ORDER_ID"), 1);

@@ -24,7 +24,7 @@ TFieldsData field(const char* name, const char* caption, const char* kind, bool 
     TFieldsData f;
     f.fieldName = QString::fromLatin1(name);
     f.caption = QString::fromUtf8(caption);
-    f.valueKind = QString::fromLatin1(kind);
+    f.valueKind = fieldKindFromCode(QString::fromLatin1(kind));
     f.required = required;
     f.visible = visible;
     f.findKind = QString::fromLatin1(find);

@@ -13,11 +13,10 @@ class TCompanyForm : public TQnDForm
 public:
     explicit TCompanyForm(QWidget* parent = nullptr);
 
-    TQnDBEdit* EditName() const { return m_name; }
-    TQnDBEdit* EditPostcode() const { return m_postcode; }
-    TQnDBEdit* EditAddress() const { return m_address; }
-    TQnDBEdit* EditPhone() const { return m_phone; }
-    TQnDBEdit* EditNote() const { return m_note; }
+    TQnDBEdit* editName() const { return m_name; }
+    TQnDBEdit* editAddress() const { return m_address; }
+    TQnDBEdit* editPhone() const { return m_phone; }
+    TQnDBEdit* editNote() const { return m_note; }
 
     static constexpr int Width = 500, Height = 300;
 

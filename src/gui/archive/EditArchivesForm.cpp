@@ -8,6 +8,7 @@
 #include "gui/dialogs/SelectEditForm.h"
 #include "gui/widgets/InputLimits.h"
 #include "gui/widgets/QnColor.h"
+#include "gui/widgets/WindowTag.h"
 
 #include "core/archive/ArchiveNumbering.h"
 #include "core/common/AppContext.h"
@@ -59,7 +60,7 @@ TEditArchivesForm::TEditArchivesForm(QWidget* parent) : TQnBasePopEditShowForm(p
     m_typePath->setObjectName(QStringLiteral("LabelType"));
     m_typePath->setAlignment(Qt::AlignCenter);
     m_typePath->setStyleSheet(QStringLiteral("color: red;"));
-    setQnTag(m_typePath, 1);
+    setQnTag(m_typePath, WindowTag::Independent);
     layout->addWidget(m_typePath);
     m_grid = new QGridLayout;
     m_grid->setHorizontalSpacing(6);
@@ -152,7 +153,7 @@ QWidget* TEditArchivesForm::makeControl(const ArchiveFields::Field& field)
         auto* e = new TQnDBEdit(Panel1());
         e->setDataSource(DS());
         e->setDataField(column);
-        if (ArchiveFields::valueKind(field.type) == QLatin1String("N")) {
+        if (ArchiveFields::valueKind(field.type) == FieldKind::Number) {
             e->setEditType(etFloat);
             e->setMaxLength(12);
         } else if (bytes > 0) {
@@ -322,8 +323,8 @@ void TEditArchivesForm::Button_addClick()
             ShowWarning(QStringLiteral("必须选择一个档案类别"));
             return;
         }
-        m_typeKey = m_picker->SelectedKey();
-        m_typeName = m_picker->SelectedName();
+        m_typeKey = m_picker->selectedKey();
+        m_typeName = m_picker->selectedName();
         updateTypePath();
     }
     setScope(m_typeKey);
@@ -388,8 +389,8 @@ void TEditArchivesForm::Button_TypeClick()
     TQnQuery* q = EditSet();
     if (!q || !q->isEditing() || !chooseType())
         return;
-    m_typeKey = m_picker->SelectedKey();
-    m_typeName = m_picker->SelectedName();
+    m_typeKey = m_picker->selectedKey();
+    m_typeName = m_picker->selectedName();
     q->setValue(TypeColumn, m_typeKey);
     q->setValue(TypeNameColumn, m_typeName);
     setScope(m_typeKey);
@@ -443,7 +444,7 @@ bool TEditArchivesForm::openValueList(const QString& column, const QString& capt
     if (!q || !q->isEditing())
         return false;
     QString value;
-    if (!EditValueList(column, caption, &value, this))
+    if (!editValueList(column, caption, &value, this))
         return false;
     q->setValue(column, value);
     return true;

@@ -12,8 +12,8 @@ bool PickTypeCondition(TSelectArchivesTypeForm* typeWindow, QString* typeName, Q
     if (!typeWindow->choose())
         return true;
     if (typeName)
-        *typeName = typeWindow->SelectedName();
+        *typeName = typeWindow->selectedName();
     if (condition)
-        *condition = TypeSubtreeCondition(typeWindow->SelectedKey(), alias);
+        *condition = TypeSubtreeCondition(typeWindow->selectedKey(), alias);
     return false;
 }

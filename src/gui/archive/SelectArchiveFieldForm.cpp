@@ -52,7 +52,7 @@ TSelectArchiveFieldForm::TSelectArchiveFieldForm(const Table& table, int positio
     m_input->setEditable(false);
     m_input->addItems({Direct, Choose});
 
-    for (TQnFocusColor* c : std::initializer_list<TQnFocusColor*>{m_caption, m_column, m_input}) {
+    for (InputControl* c : std::initializer_list<InputControl*>{m_caption, m_column, m_input}) {
         c->setColor(ctx.WindowEditColor);
         c->setColorOnFocus(ctx.WindowFocusColor);
         c->setRememberedColor(ctx.WindowEditColor);

@@ -20,8 +20,8 @@ public:
     QPushButton* Button_Close() const { return m_close; }
 
     bool Accepted() const { return m_accepted; }
-    QString SelectedKey() const { return m_key; }
-    QString SelectedName() const { return m_name; }
+    QString selectedKey() const { return m_key; }
+    QString selectedName() const { return m_name; }
 
     // Shows the window modally; true when a type was chosen.
     bool choose();

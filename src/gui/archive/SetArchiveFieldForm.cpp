@@ -155,7 +155,7 @@ void TSetArchiveFieldForm::rebuildPreview()
         if (dropDown) {
             auto* combo = new TQnComboEdit(m_preview);
             combo->setGlyphKind(gkDropDown);
-            combo->setReadOnly(true);
+            combo->setControlReadOnly(true);
             combo->button()->setFocusPolicy(Qt::NoFocus);
             combo->setColor(ctx.WindowColor);
             control = combo;

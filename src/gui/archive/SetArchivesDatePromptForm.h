@@ -23,7 +23,7 @@ public:
 
     QComboBox* ComboBox1() const { return m_choice; }
     TQnEdit* Edit1() const { return m_days; }
-    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* okButton() const { return m_ok; }
     QPushButton* CloseButton() const { return m_close; }
 
     void confirm();

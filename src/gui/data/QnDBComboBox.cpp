@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QWheelEvent>
 
-TQnDBComboBox::TQnDBComboBox(QWidget* parent) : TQnComboBox(parent), m_link(new TQnDataLink(this))
+TQnDBComboBox::TQnDBComboBox(QWidget* parent) : TQnComboBox(parent), DataAware(this)
 {
-    connect(m_link, &TQnDataLink::valueChanged, this, &TQnDBComboBox::showValue);
-    connect(m_link, &TQnDataLink::editingChanged, this, &TQnDBComboBox::applyReadOnly);
+    connect(m_link, &QnDataLink::valueChanged, this, &TQnDBComboBox::showValue);
+    connect(m_link, &QnDataLink::editingChanged, this, &TQnDBComboBox::applyReadOnly);
     connect(this, &QComboBox::editTextChanged, this, [this](const QString& text) {
         if (!m_showing && !isReadOnly())
             m_link->write(text);
@@ -17,10 +17,18 @@ TQnDBComboBox::TQnDBComboBox(QWidget* parent) : TQnComboBox(parent), m_link(new 
     applyReadOnly();
 }
 
-void TQnDBComboBox::setReadOnly(bool on)
+void TQnDBComboBox::setControlReadOnly(bool on)
 {
     m_readOnly = on;
     applyReadOnly();
+}
+
+void TQnDBComboBox::applyDataState(const DataState& state)
+{
+    if (state.outOfTabOrder())
+        return;
+    setControlReadOnly(state.tag == WindowTag::DisplayOnly || state.browsing);
+    setColors(state.color, state.focusColor);
 }
 
 bool TQnDBComboBox::isReadOnly() const

@@ -1,26 +1,22 @@
 #pragma once
 
-#include "gui/data/QnDataLink.h"
+#include "gui/data/DataAware.h"
 #include "gui/widgets/QnComboBox.h"
 
 // The data-aware combo box: the column's text with a list of values to choose from (its own items, or the
 // column descriptor's pick list when it has none). Read-only: nothing can be typed and the list stays shut.
-class TQnDBComboBox : public TQnComboBox
+class TQnDBComboBox : public TQnComboBox, public DataAware
 {
     Q_OBJECT
 public:
     explicit TQnDBComboBox(QWidget* parent = nullptr);
 
-    TQnDataSource* DataSource() const { return m_link->DataSource(); }
-    void setDataSource(TQnDataSource* source) { m_link->setDataSource(source); }
-    QString DataField() const { return m_link->DataField(); }
-    void setDataField(const QString& field) { m_link->setDataField(field); }
-    TQnDataLink* dataLink() const { return m_link; }
-
     bool ReadOnly() const { return m_readOnly; }
-    void setReadOnly(bool on);
+    void setControlReadOnly(bool on);
     bool isReadOnly() const;
 
+    // Read-only while browsing and when display-only (tag 2).
+    void applyDataState(const DataState& state) override;
     void showPopup() override;
 
 protected:
@@ -31,7 +27,6 @@ private:
     void showValue();
     void applyReadOnly();
 
-    TQnDataLink* m_link;
     bool m_readOnly = false;
     bool m_showing = false;
 };

@@ -2,10 +2,10 @@
 
 #include <QKeyEvent>
 
-TQnDBComboEdit::TQnDBComboEdit(QWidget* parent) : TQnCustomComboEdit(parent), m_link(new TQnDataLink(this))
+TQnDBComboEdit::TQnDBComboEdit(QWidget* parent) : TQnCustomComboEdit(parent), DataAware(this)
 {
     m_link->bindLineEdit(this);
-    connect(m_link, &TQnDataLink::editingChanged, this, &TQnDBComboEdit::applyReadOnly);
+    connect(m_link, &QnDataLink::editingChanged, this, &TQnDBComboEdit::applyReadOnly);
     applyReadOnly();
 }
 
@@ -35,10 +35,10 @@ void TQnDBComboEdit::focusInEvent(QFocusEvent* event)
     TQnCustomComboEdit::focusInEvent(event);
 }
 
-TQnLDBComboEdit::TQnLDBComboEdit(QWidget* parent) : TQnLCustomComboEdit(parent), m_link(new TQnDataLink(this))
+TQnLDBComboEdit::TQnLDBComboEdit(QWidget* parent) : TQnLCustomComboEdit(parent), DataAware(this)
 {
     m_link->bindLineEdit(this);
-    connect(m_link, &TQnDataLink::editingChanged, this, &TQnLDBComboEdit::applyReadOnly);
+    connect(m_link, &QnDataLink::editingChanged, this, &TQnLDBComboEdit::applyReadOnly);
     applyReadOnly();
 }
 

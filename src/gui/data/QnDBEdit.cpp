@@ -2,17 +2,28 @@
 
 #include <QKeyEvent>
 
-TQnDBEdit::TQnDBEdit(QWidget* parent) : TQnEdit(parent), m_link(new TQnDataLink(this))
+TQnDBEdit::TQnDBEdit(QWidget* parent) : TQnEdit(parent), DataAware(this)
 {
     m_link->bindLineEdit(this);
-    connect(m_link, &TQnDataLink::editingChanged, this, &TQnDBEdit::applyReadOnly);
+    connect(m_link, &QnDataLink::editingChanged, this, &TQnDBEdit::applyReadOnly);
     applyReadOnly();
 }
 
-void TQnDBEdit::setReadOnly(bool on)
+void TQnDBEdit::setControlReadOnly(bool on)
 {
     m_readOnly = on;
     applyReadOnly();
+}
+
+void TQnDBEdit::applyDataState(const DataState& state)
+{
+    if (state.outOfTabOrder()) {
+        setControlReadOnly(true);
+        setFocusPolicy(Qt::ClickFocus);
+        return;
+    }
+    setControlReadOnly(state.tag == WindowTag::DisplayOnly || state.browsing);
+    setColors(state.color, state.focusColor);
 }
 
 void TQnDBEdit::applyReadOnly()

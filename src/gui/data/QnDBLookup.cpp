@@ -31,11 +31,10 @@ bool isMoveKey(int key)
 }
 } // namespace
 
-TQnDBLookupComboBox::TQnDBLookupComboBox(QWidget* parent)
-    : QComboBox(parent), TQnFocusColor(this), m_link(new TQnDataLink(this))
+TQnDBLookupComboBox::TQnDBLookupComboBox(QWidget* parent) : QComboBox(parent), InputControl(this), DataAware(this)
 {
     setEditable(false);
-    connect(m_link, &TQnDataLink::valueChanged, this, &TQnDBLookupComboBox::showValue);
+    connect(m_link, &QnDataLink::valueChanged, this, &TQnDBLookupComboBox::showValue);
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (!m_showing && !isReadOnly() && index >= 0)
             m_link->write(itemData(index).toString());
@@ -78,6 +77,15 @@ void TQnDBLookupComboBox::showPopup()
         QComboBox::showPopup();
 }
 
+void TQnDBLookupComboBox::applyDataState(const DataState& state)
+{
+    if (state.outOfTabOrder())
+        return;
+    const bool alwaysUsable = state.tag == WindowTag::DisplayOnly || state.tag == WindowTag::AlwaysUsable;
+    setControlReadOnly(!alwaysUsable && state.browsing);
+    setColors(state.color, state.focusColor);
+}
+
 void TQnDBLookupComboBox::keyPressEvent(QKeyEvent* event)
 {
     if (isReadOnly() && (isMoveKey(event->key()) || !event->text().isEmpty())) {
@@ -110,10 +118,9 @@ void TQnDBLookupComboBox::focusOutEvent(QFocusEvent* event)
     QComboBox::focusOutEvent(event);
 }
 
-TQnDBLookupListBox::TQnDBLookupListBox(QWidget* parent)
-    : QListWidget(parent), TQnFocusColor(this), m_link(new TQnDataLink(this))
+TQnDBLookupListBox::TQnDBLookupListBox(QWidget* parent) : QListWidget(parent), InputControl(this), DataAware(this)
 {
-    connect(m_link, &TQnDataLink::valueChanged, this, &TQnDBLookupListBox::showValue);
+    connect(m_link, &QnDataLink::valueChanged, this, &TQnDBLookupListBox::showValue);
     connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_showing && !isReadOnly() && row >= 0)
             m_link->write(item(row)->data(Qt::UserRole).toString());
@@ -155,6 +162,18 @@ void TQnDBLookupListBox::showValue()
             found = i;
     setCurrentRow(found);
     m_showing = false;
+}
+
+void TQnDBLookupListBox::applyDataState(const DataState& state)
+{
+    if (state.outOfTabOrder())
+        return;
+    const bool alwaysUsable = state.tag == WindowTag::DisplayOnly || state.tag == WindowTag::AlwaysUsable;
+    if (state.detailMode && state.tag == WindowTag::DisplayOnly)
+        setControlReadOnly(true);
+    else
+        setControlReadOnly(!alwaysUsable && state.browsing);
+    setColors(state.color, state.focusColor);
 }
 
 void TQnDBLookupListBox::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/data/QnDataLink.h"
+#include "gui/data/DataAware.h"
 #include "gui/widgets/QnInput.h"
 
 #include <QComboBox>
@@ -9,17 +9,11 @@
 // Lookup controls: the column holds a key, the control shows the text that belongs to it and offers the
 // other keys of a list by their texts. The list comes from a statement whose first column is the key and
 // second the text shown (one column: key and text alike).
-class TQnDBLookupComboBox : public QComboBox, public TQnFocusColor
+class TQnDBLookupComboBox : public QComboBox, public InputControl, public DataAware
 {
     Q_OBJECT
 public:
     explicit TQnDBLookupComboBox(QWidget* parent = nullptr);
-
-    TQnDataSource* DataSource() const { return m_link->DataSource(); }
-    void setDataSource(TQnDataSource* source) { m_link->setDataSource(source); }
-    QString DataField() const { return m_link->DataField(); }
-    void setDataField(const QString& field) { m_link->setDataField(field); }
-    TQnDataLink* dataLink() const { return m_link; }
 
     // Fills the list; false when the statement fails.
     bool loadList(const QString& sql);
@@ -27,8 +21,10 @@ public:
     QString currentKey() const;
 
     bool ReadOnly() const { return m_readOnly; }
-    void setReadOnly(bool on) { m_readOnly = on; }
+    void setControlReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly || !m_link->editing(); }
+    // Read-only while browsing, except when always usable (tags 2 and 200).
+    void applyDataState(const DataState& state) override;
 
     void showPopup() override;
 
@@ -41,30 +37,25 @@ protected:
 private:
     void showValue();
 
-    TQnDataLink* m_link;
     bool m_readOnly = false;
     bool m_showing = false;
 };
 
-class TQnDBLookupListBox : public QListWidget, public TQnFocusColor
+class TQnDBLookupListBox : public QListWidget, public InputControl, public DataAware
 {
     Q_OBJECT
 public:
     explicit TQnDBLookupListBox(QWidget* parent = nullptr);
-
-    TQnDataSource* DataSource() const { return m_link->DataSource(); }
-    void setDataSource(TQnDataSource* source) { m_link->setDataSource(source); }
-    QString DataField() const { return m_link->DataField(); }
-    void setDataField(const QString& field) { m_link->setDataField(field); }
-    TQnDataLink* dataLink() const { return m_link; }
 
     bool loadList(const QString& sql);
     void setListItems(const QList<QPair<QString, QString>>& keyAndText);
     QString currentKey() const;
 
     bool ReadOnly() const { return m_readOnly; }
-    void setReadOnly(bool on) { m_readOnly = on; }
+    void setControlReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly || !m_link->editing(); }
+    // Read-only while browsing, except when always usable (tags 2 and 200; in detail mode 502 is read-only).
+    void applyDataState(const DataState& state) override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -75,7 +66,6 @@ protected:
 private:
     void showValue();
 
-    TQnDataLink* m_link;
     bool m_readOnly = false;
     bool m_showing = false;
 };

@@ -6,9 +6,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-TQnDataLink::TQnDataLink(QObject* parent) : QObject(parent) {}
+QnDataLink::QnDataLink(QObject* parent) : QObject(parent) {}
 
-void TQnDataLink::setDataSource(TQnDataSource* source)
+void QnDataLink::setDataSource(TQnDataSource* source)
 {
     if (m_source == source)
         return;
@@ -16,66 +16,66 @@ void TQnDataLink::setDataSource(TQnDataSource* source)
         disconnect(m_sourceConnection);
     m_source = source;
     if (source)
-        m_sourceConnection = connect(source, &TQnDataSource::dataSetChanged, this, &TQnDataLink::reconnect);
+        m_sourceConnection = connect(source, &TQnDataSource::dataSetChanged, this, &QnDataLink::reconnect);
     reconnect();
 }
 
-void TQnDataLink::setDataField(const QString& field)
+void QnDataLink::setDataField(const QString& field)
 {
     m_field = field;
     emit valueChanged();
 }
 
-TQnQuery* TQnDataLink::query() const
+TQnQuery* QnDataLink::query() const
 {
     return m_source ? m_source->DataSet() : nullptr;
 }
 
-bool TQnDataLink::active() const
+bool QnDataLink::active() const
 {
     TQnQuery* q = query();
     return q && q->isOpen() && q->hasColumn(m_field);
 }
 
-bool TQnDataLink::editing() const
+bool QnDataLink::editing() const
 {
     TQnQuery* q = query();
     return q && q->isEditing();
 }
 
-QVariant TQnDataLink::value() const
+QVariant QnDataLink::value() const
 {
     return active() ? query()->value(m_field) : QVariant();
 }
 
-QString TQnDataLink::text() const
+QString QnDataLink::text() const
 {
     return active() ? query()->text(m_field) : QString();
 }
 
-bool TQnDataLink::write(const QVariant& value)
+bool QnDataLink::write(const QVariant& value)
 {
     if (!active() || !editing())
         return false;
     return query()->setValue(m_field, value);
 }
 
-QString TQnDataLink::valueKind() const
+FieldKind QnDataLink::valueKind() const
 {
     TQnQuery* q = query();
     const TFieldsData* f = q ? q->fieldData(m_field) : nullptr;
-    return f ? f->valueKind : QString();
+    return f ? f->valueKind : FieldKind::Text;
 }
 
-bool TQnDataLink::acceptsChar(QChar c) const
+bool QnDataLink::acceptsChar(QChar c) const
 {
-    if (valueKind() != QLatin1String("N"))
+    if (valueKind() != FieldKind::Number)
         return true;
     return (c.isDigit() && c.unicode() < 128) || c == u'-' || c == u'+' || c == u'.' || c == u',' || c == u'e' ||
            c == u'E';
 }
 
-void TQnDataLink::reconnect()
+void QnDataLink::reconnect()
 {
     for (const auto& c : m_connections)
         disconnect(c);
@@ -104,17 +104,17 @@ void TQnDataLink::reconnect()
     emit editingChanged();
 }
 
-void TQnDataLink::bindLineEdit(QLineEdit* edit)
+void QnDataLink::bindLineEdit(QLineEdit* edit)
 {
     m_edit = edit;
-    connect(this, &TQnDataLink::valueChanged, edit, [this] { showInLineEdit(); });
+    connect(this, &QnDataLink::valueChanged, edit, [this] { showInLineEdit(); });
     connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!m_showing && !m_edit->isReadOnly())
             write(text);
     });
 }
 
-void TQnDataLink::showInLineEdit()
+void QnDataLink::showInLineEdit()
 {
     const QString t = text();
     if (!m_edit || t == m_edit->text())
@@ -126,7 +126,7 @@ void TQnDataLink::showInLineEdit()
         m_edit->setCursorPosition(0);
 }
 
-bool TQnDataLink::lineEditKey(QKeyEvent* event)
+bool QnDataLink::lineEditKey(QKeyEvent* event)
 {
     if (!m_edit || m_edit->isReadOnly())
         return false;

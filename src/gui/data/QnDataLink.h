@@ -13,11 +13,11 @@ class QLineEdit;
 // The tie between a data-aware control and one column of the current record of a data source's query. The
 // control shows the column and writes what the user types into the record; it can change the record only
 // while the query is adding or editing (records are never put into editing by typing).
-class TQnDataLink : public QObject
+class QnDataLink : public QObject
 {
     Q_OBJECT
 public:
-    explicit TQnDataLink(QObject* parent = nullptr);
+    explicit QnDataLink(QObject* parent = nullptr);
 
     TQnDataSource* DataSource() const { return m_source; }
     void setDataSource(TQnDataSource* source);
@@ -32,8 +32,8 @@ public:
     bool write(const QVariant& value);
     // The column takes this character (numeric columns take digits, sign, point and exponent only).
     bool acceptsChar(QChar c) const;
-    // "N", "D" or "C" from the query's descriptor of the column.
-    QString valueKind() const;
+    // From the query's descriptor of the column (text when it has none).
+    FieldKind valueKind() const;
 
     // For controls that edit the column as a line of text (the data-aware edit and combo edits): shows the
     // column in edit whenever it changes and writes every other change of the edit's text into the record

@@ -1,27 +1,15 @@
 #include "gui/data/QnDataSource.h"
 
-#include "gui/data/QnDBComboBox.h"
-#include "gui/data/QnDBComboEdit.h"
-#include "gui/data/QnDBEdit.h"
-#include "gui/data/QnDBLookup.h"
+#include "gui/data/DataAware.h"
 #include "gui/data/QnNDBGrid.h"
 #include "gui/widgets/QnColor.h"
-#include "gui/widgets/QnComboBox.h"
-#include "gui/widgets/QnComboEdit.h"
-#include "gui/widgets/QnEdit.h"
+#include "gui/widgets/QnInput.h"
+#include "gui/widgets/WindowTag.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QWidget>
-
-namespace {
-
-template <typename Control> void colour(Control* c, const QColor& colour, const QColor& focus)
-{
-    c->setColor(colour);
-    c->setColorOnFocus(focus);
-}
-
-} // namespace
 
 TQnDataSource::TQnDataSource(QObject* parent) : QObject(parent), m_browseColor(winColor(0xE2FCF8))
 {
@@ -108,20 +96,8 @@ QWidget* TQnDataSource::controlFor(const QString& column) const
     }
     const QList<QWidget*> all = owner->findChildren<QWidget*>();
     for (QWidget* w : all) {
-        TQnDataLink* link = nullptr;
-        if (auto* e = dynamic_cast<TQnDBEdit*>(w))
-            link = e->dataLink();
-        else if (auto* ce = dynamic_cast<TQnDBComboEdit*>(w))
-            link = ce->dataLink();
-        else if (auto* le = dynamic_cast<TQnLDBComboEdit*>(w))
-            link = le->dataLink();
-        else if (auto* cb = dynamic_cast<TQnDBComboBox*>(w))
-            link = cb->dataLink();
-        else if (auto* lc = dynamic_cast<TQnDBLookupComboBox*>(w))
-            link = lc->dataLink();
-        else if (auto* ll = dynamic_cast<TQnDBLookupListBox*>(w))
-            link = ll->dataLink();
-        if (link && link->DataSource() == this && link->DataField().compare(column, Qt::CaseInsensitive) == 0)
+        const auto* control = dynamic_cast<const DataAware*>(w);
+        if (control && control->DataSource() == this && control->DataField().compare(column, Qt::CaseInsensitive) == 0)
             return w;
     }
     return nullptr;
@@ -195,84 +171,40 @@ void TQnDataSource::RefreshControls()
     if (!owner)
         return;
     const bool browsing = !isEditing();
-    const bool readOnly = browsing;
-    const QColor colourNow = browsing ? m_browseColor : m_editColor;
-    const QColor focusNow = browsing ? m_browseColor : m_colorOnFocus;
-    const bool master = m_masterChange;
-    const bool detail = !m_masterChange && m_detailChange;
+    DataState state;
+    state.browsing = browsing;
+    state.color = browsing ? m_browseColor : m_editColor;
+    state.focusColor = browsing ? m_browseColor : m_colorOnFocus;
+    state.masterMode = m_masterChange;
+    state.detailMode = !m_masterChange && m_detailChange;
 
     const QList<QWidget*> all = owner->findChildren<QWidget*>();
     for (QWidget* w : all) {
-        int tag = qnTag(w);
+        WindowTag tag = qnTag(w);
         // Grids are frozen while a record is being edited.
-        if (auto* grid = dynamic_cast<TQnNDBGrid*>(w)) {
-            if (tag != 1)
+        if (auto* grid = qobject_cast<TQnNDBGrid*>(w)) {
+            if (tag != WindowTag::Independent)
                 grid->setEnabled(browsing);
             continue;
         }
-        if (master) {
-            if (tag > 499)
+        if (state.masterMode) {
+            if (isDetailTag(tag))
                 continue;
-        } else if (detail) {
-            if (tag < 500)
+        } else if (state.detailMode) {
+            if (!isDetailTag(tag))
                 continue;
-            tag -= 500;
+            tag = withoutDetail(tag);
         } else {
-            if (tag == 100)
+            if (tag == WindowTag::AlwaysEditable)
                 continue;
-            if (tag == 5 || tag == 30) {
+            if (tag == WindowTag::BrowseOnly || tag == WindowTag::BrowseOnlyButton) {
                 w->setEnabled(browsing);
                 continue;
             }
         }
-        if (tag == 3 || tag == 4) {
-            if (auto* e = dynamic_cast<TQnDBEdit*>(w)) {
-                e->setReadOnly(true);
-                e->setFocusPolicy(Qt::ClickFocus);
-            }
-            continue;
-        }
-        if (auto* e = dynamic_cast<TQnDBEdit*>(w)) {
-            e->setReadOnly(tag == 2 || readOnly);
-            colour(e, colourNow, focusNow);
-        } else if (auto* cb = dynamic_cast<TQnDBComboBox*>(w)) {
-            cb->setReadOnly(tag == 2 || readOnly);
-            colour(cb, colourNow, focusNow);
-        } else if (auto* e = dynamic_cast<TQnEdit*>(w)) {
-            e->setReadOnly(tag == 2 || readOnly);
-            colour(e, colourNow, focusNow);
-        } else if (auto* ce = dynamic_cast<TQnCustomComboEdit*>(w)) {
-            if (master && tag == 5)
-                continue;
-            if (!dynamic_cast<TQnComboEdit*>(w) && !dynamic_cast<TQnDBComboEdit*>(w))
-                continue;
-            const bool ro = tag == 2 || tag == 7 || readOnly;
-            ce->setReadOnly(ro);
-            colour(ce, colourNow, focusNow);
-            if (tag == 6 || tag == 7)
-                ce->setButtonEnabled(readOnly);
-            else
-                ce->setButtonEnabled(!ro);
-        } else if (auto* le = dynamic_cast<TQnLCustomComboEdit*>(w)) {
-            if (master && tag == 5)
-                continue;
-            le->setReadOnly(tag == 2 || tag == 7 || readOnly);
-            colour(le, colourNow, focusNow);
-        } else if (auto* ll = dynamic_cast<TQnDBLookupListBox*>(w)) {
-            if (detail && tag == 2)
-                ll->setReadOnly(true);
-            else
-                ll->setReadOnly(tag == 2 || tag == 200 ? false : readOnly);
-            colour(ll, colourNow, focusNow);
-        } else if (auto* lc = dynamic_cast<TQnDBLookupComboBox*>(w)) {
-            lc->setReadOnly(tag == 2 || tag == 200 ? false : readOnly);
-            colour(lc, colourNow, focusNow);
-        } else if (auto* lb = dynamic_cast<TQnListBox*>(w)) {
-            colour(lb, colourNow, focusNow);
-            lb->setEnabled(tag == 2 || browsing);
-        } else if (auto* cbx = dynamic_cast<TQnComboBox*>(w)) {
-            colour(cbx, colourNow, focusNow);
-            cbx->setEnabled(tag == 2 || browsing);
+        if (auto* control = dynamic_cast<InputControl*>(w)) {
+            state.tag = tag;
+            control->applyDataState(state);
         }
     }
 }

@@ -104,7 +104,6 @@ public:
 
     // Once only: runs StateChanged on every state change of the data set, and once at once.
     void HookStateChange();
-    bool isHooked() const { return m_hooked; }
     // Buttons and controls for the data set's state now (see the class comment); then stateChange().
     void StateChanged();
     // Keeps buttons disabled that the rights do not allow; never enables one.

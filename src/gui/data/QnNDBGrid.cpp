@@ -35,13 +35,13 @@ bool execLayout(const QString& sql)
 
 // ---------------------------------------------------------------- footer
 
-TQnGridFooter::TQnGridFooter(TQnNDBGrid* grid) : QWidget(grid), m_grid(grid)
+QnGridFooter::QnGridFooter(TQnNDBGrid* grid) : QWidget(grid), m_grid(grid)
 {
     setObjectName(QStringLiteral("Footer"));
     setAutoFillBackground(true);
 }
 
-bool TQnGridFooter::hasFooters() const
+bool QnGridFooter::hasFooters() const
 {
     TQnQuery* q = m_grid->query();
     if (!q)
@@ -52,7 +52,7 @@ bool TQnGridFooter::hasFooters() const
     return false;
 }
 
-bool TQnGridFooter::hasSums() const
+bool QnGridFooter::hasSums() const
 {
     TQnQuery* q = m_grid->query();
     if (!q)
@@ -63,7 +63,7 @@ bool TQnGridFooter::hasSums() const
     return false;
 }
 
-QString TQnGridFooter::text(int column) const
+QString QnGridFooter::text(int column) const
 {
     TQnQuery* q = m_grid->query();
     if (!q || !q->isOpen())
@@ -84,7 +84,7 @@ QString TQnGridFooter::text(int column) const
     return q->footerText(field);
 }
 
-void TQnGridFooter::paintEvent(QPaintEvent*)
+void QnGridFooter::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QColor line = palette().color(QPalette::Mid);
@@ -121,7 +121,7 @@ void TQnGridFooter::paintEvent(QPaintEvent*)
         const QString t = text(c);
         if (t.isEmpty())
             continue;
-        const bool right = isTotal(f) || (f && f->valueKind == QLatin1String("N"));
+        const bool right = isTotal(f) || (f && f->valueKind == FieldKind::Number);
         p.setPen(palette().color(QPalette::ButtonText));
         p.drawText(QRect(x + 4, 1, w - 8, height() - 1),
                    Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, t);
@@ -130,19 +130,19 @@ void TQnGridFooter::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------- indicator and delegate
 
-TQnGridIndicator::TQnGridIndicator(TQnNDBGrid* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid)
+QnGridIndicator::QnGridIndicator(TQnNDBGrid* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid)
 {
     setSectionResizeMode(QHeaderView::Fixed);
     setSectionsClickable(false);
     setHighlightSections(false);
 }
 
-QSize TQnGridIndicator::sizeHint() const
+QSize QnGridIndicator::sizeHint() const
 {
     return QSize(14, QHeaderView::sizeHint().height());
 }
 
-void TQnGridIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+void QnGridIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     painter->save();
     painter->fillRect(rect, palette().color(QPalette::Button));
@@ -166,9 +166,9 @@ void TQnGridIndicator::paintSection(QPainter* painter, const QRect& rect, int lo
     painter->restore();
 }
 
-TQnGridDelegate::TQnGridDelegate(TQnNDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+QnGridDelegate::QnGridDelegate(TQnNDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
-void TQnGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+void QnGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (m_grid->OnApplyCellAttr())
@@ -177,10 +177,10 @@ void TQnGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
 
 // ---------------------------------------------------------------- grid
 
-TQnNDBGrid::TQnNDBGrid(QWidget* parent) : QTableView(parent), m_footer(new TQnGridFooter(this))
+TQnNDBGrid::TQnNDBGrid(QWidget* parent) : QTableView(parent), m_footer(new QnGridFooter(this))
 {
-    setVerticalHeader(new TQnGridIndicator(this));
-    setItemDelegate(new TQnGridDelegate(this));
+    setVerticalHeader(new QnGridIndicator(this));
+    setItemDelegate(new QnGridDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -570,10 +570,8 @@ void TQnNDBGrid::SaveLayout()
         if (ok)
             tx.commit();
     }
-    if (!m_keepLists)
-        clearLists();
+    clearLists();
     m_layoutReset = false;
-    m_keepLists = false;
 }
 
 void TQnNDBGrid::RestoreDefaults()

@@ -14,15 +14,15 @@
 class TQnNDBGrid;
 
 // Called before a data cell is drawn so a screen can colour it (overdue lendings and the like).
-using TApplyCellAttrEvent =
+using ApplyCellAttrEvent =
     std::function<void(TQnNDBGrid* grid, const QString& field, int row, QStyleOptionViewItem& option)>;
 
 // The row below the data that shows the footers: "@Sum" and "@Count" totals and fixed texts.
-class TQnGridFooter : public QWidget
+class QnGridFooter : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TQnGridFooter(TQnNDBGrid* grid);
+    explicit QnGridFooter(TQnNDBGrid* grid);
     // Text of the footer of a column (empty when it has none).
     QString text(int logicalColumn) const;
     bool hasFooters() const;
@@ -69,8 +69,8 @@ public:
     void setColor(const QColor& c);
     bool SetColWidthChange() const { return m_setColWidthChange; }
     void setSetColWidthChange(bool on) { m_setColWidthChange = on; }
-    void setOnApplyCellAttr(TApplyCellAttrEvent handler) { m_applyCellAttr = std::move(handler); }
-    const TApplyCellAttrEvent& OnApplyCellAttr() const { return m_applyCellAttr; }
+    void setOnApplyCellAttr(ApplyCellAttrEvent handler) { m_applyCellAttr = std::move(handler); }
+    const ApplyCellAttrEvent& OnApplyCellAttr() const { return m_applyCellAttr; }
 
     // Layout persistence, set by the screen when it is created.
     QString LayoutFormName() const { return m_formName; }
@@ -93,9 +93,7 @@ public:
     void ResetLayoutAllUsers();
     bool DeleteLayoutRow(const QString& fieldName);
 
-    bool layoutApplied() const { return m_layoutApplied; }
     bool layoutReset() const { return m_layoutReset; }
-    void setKeepLists(bool on) { m_keepLists = on; }
     // Column of a field (-1 when the query has none).
     int columnOf(const QString& field) const;
     QString fieldOf(int column) const;
@@ -114,7 +112,7 @@ public:
     // Pixel width of a column shown with n characters.
     int widthForCharacters(int n) const;
 
-    TQnGridFooter* footer() const { return m_footer; }
+    QnGridFooter* footer() const { return m_footer; }
 
 signals:
     // A double click on a data row (screens open their editor).
@@ -147,11 +145,11 @@ private:
     QPointer<TQnDataSource> m_source;
     QPointer<TQnQuery> m_query;
     QList<QMetaObject::Connection> m_queryConnections;
-    TQnGridFooter* m_footer;
+    QnGridFooter* m_footer;
     QColor m_colorOnFocus;
     bool m_focusColorChange = false;
     bool m_setColWidthChange = false;
-    TApplyCellAttrEvent m_applyCellAttr;
+    ApplyCellAttrEvent m_applyCellAttr;
 
     QString m_formName;
     QString m_userId;
@@ -164,7 +162,6 @@ private:
     bool m_listsExist = false;
     bool m_layoutApplied = false;
     bool m_layoutReset = false;
-    bool m_keepLists = false;
     bool m_applying = false;
     bool m_syncing = false;
     bool m_inGeometries = false;
@@ -172,11 +169,11 @@ private:
 };
 
 // The narrow row header of the grid: a mark at the current row instead of row numbers.
-class TQnGridIndicator : public QHeaderView
+class QnGridIndicator : public QHeaderView
 {
     Q_OBJECT
 public:
-    explicit TQnGridIndicator(TQnNDBGrid* grid);
+    explicit QnGridIndicator(TQnNDBGrid* grid);
     QSize sizeHint() const override;
 
 protected:
@@ -187,11 +184,11 @@ private:
 };
 
 // Draws the cells through the screen's OnApplyCellAttr.
-class TQnGridDelegate : public QStyledItemDelegate
+class QnGridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    explicit TQnGridDelegate(TQnNDBGrid* grid);
+    explicit QnGridDelegate(TQnNDBGrid* grid);
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -60,11 +60,6 @@ void TQnPageControl::setDataSource(int n, TQnDataSource* ds)
         m_sources[n - 1] = ds;
 }
 
-TQnDataSource* TQnPageControl::dataSource(int n) const
-{
-    return n >= 1 && n <= 7 ? m_sources[n - 1].data() : nullptr;
-}
-
 bool TQnPageControl::PageChanging(int to)
 {
     for (const auto& ds : m_sources)

@@ -19,7 +19,6 @@ public:
 
     // n from 1 to 7.
     void setDataSource(int n, TQnDataSource* ds);
-    TQnDataSource* dataSource(int n) const;
     TQnQuery* QyMaster() const { return m_master; }
     void setQyMaster(TQnQuery* q) { m_master = q; }
     void setOnChanging(std::function<bool(int from, int to)> handler) { m_onChanging = std::move(handler); }

@@ -158,7 +158,7 @@ bool TDateForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QDate PickDateStart(const QString& text, const QString& fallback)
+QDate pickDateStart(const QString& text, const QString& fallback)
 {
     QString t = text.trimmed();
     const int colon = t.indexOf(QLatin1Char(':'));
@@ -173,7 +173,7 @@ QDate PickDateStart(const QString& text, const QString& fallback)
 QString PickDate(const QString& text, const QString& fallback, QWidget* parent)
 {
     TDateForm form(parent);
-    form.setDate(PickDateStart(text, fallback));
+    form.setDate(pickDateStart(text, fallback));
     form.raise();
     form.activateWindow();
     if (form.exec() != QDialog::Accepted)

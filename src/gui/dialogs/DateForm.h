@@ -23,7 +23,7 @@ public:
 
     QLabel* TitleLabel() const { return m_title; }
     QCalendarWidget* Calendar() const { return m_calendar; }
-    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* okButton() const { return m_ok; }
     QPushButton* CloseButton() const { return m_close; }
     void setCalendarColor(const QColor& color);
 
@@ -48,4 +48,4 @@ private:
 // "2009-03-25 10:30" opens at 2009-03-25) or else at fallback; "YYYY/MM/DD" on 确定, empty when closed.
 QString PickDate(const QString& text, const QString& fallback, QWidget* parent = nullptr);
 // The date the window opens at for text and fallback (today when neither is a date).
-QDate PickDateStart(const QString& text, const QString& fallback);
+QDate pickDateStart(const QString& text, const QString& fallback);

@@ -8,6 +8,7 @@
 #include "gui/widgets/QnComboBox.h"
 #include "gui/widgets/QnComboEdit.h"
 #include "gui/widgets/QnEdit.h"
+#include "gui/widgets/WindowTag.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -76,7 +77,7 @@ TQnFindForm::TQnFindForm(bool simple, QWidget* parent) : QDialog(parent), m_simp
     m_monthEdit->setMaxLength(2);
     m_dateEdit = new TQnComboEdit(this);
     m_dateEdit->setObjectName(QStringLiteral("DateEdit"));
-    m_dateEdit->setProperty("tag", 10);
+    setQnTag(m_dateEdit, WindowTag::KeepFont);
     m_dateEdit->setGlyphKind(gkEllipsis);
     m_comboBox3 = new TQnComboBox(this);
     m_comboBox3->setObjectName(QStringLiteral("ComboBox3"));
@@ -202,7 +203,7 @@ void TQnFindForm::setFields(const TFieldsDataArray& fields)
     clear();
 }
 
-void TQnFindForm::setRelations(const TRelationArray& relations)
+void TQnFindForm::setRelations(const RelationArray& relations)
 {
     m_relations = relations;
     m_needsFill = true;
@@ -234,7 +235,7 @@ void TQnFindForm::fillLists()
             m_fieldBox->addItem(FindCondition::offeredCaption(f));
     m_fieldBox->setCurrentIndex(-1);
     m_relationBox->clear();
-    for (const TRelation& r : m_relations)
+    for (const Relation& r : m_relations)
         m_relationBox->addItem(r.caption);
     m_relationBox->setCurrentIndex(-1);
     m_relationBox->setEnabled(true);
@@ -330,7 +331,7 @@ void TQnFindForm::fieldChanged()
     if (m_relationBox->findText(FindCondition::LikeCaption) < 0) {
         QString likeCaption = FindCondition::LikeCaption;
         bool offered = false;
-        for (const TRelation& r : m_relations)
+        for (const Relation& r : m_relations)
             if (r.caption == likeCaption)
                 offered = true;
         if (offered) {
@@ -343,7 +344,7 @@ void TQnFindForm::fieldChanged()
     const TFieldsData* f = currentField();
     m_code = f ? FindCondition::codeOf(*f) : QString();
     m_fieldName = f ? f->fieldName : QString();
-    const CodeTraits t = FindCondition::traits(m_code, f ? f->valueKind : QString());
+    const CodeTraits t = FindCondition::traits(m_code, f ? f->valueKind : FieldKind::Text);
 
     m_textEdit->setVisible(t.control == ValueControl::Text);
     m_dateEdit->setVisible(t.control == ValueControl::Date);
@@ -403,12 +404,12 @@ void TQnFindForm::popup()
     if (t.datePicker) {
         TDateForm picker(this);
         picker.setWindowTitle(QStringLiteral("日期选择窗口"));
-        picker.OkButton()->setText(QStringLiteral("确认[F3]"));
+        picker.okButton()->setText(QStringLiteral("确认[F3]"));
         picker.CloseButton()->setText(QStringLiteral("关闭[F12]"));
         picker.setCalendarColor(m_calendarColor);
         if (m_pickerFontSet)
             picker.setFont(m_pickerFont);
-        picker.setDate(PickDateStart(m_dateEdit->text(), QString()));
+        picker.setDate(pickDateStart(m_dateEdit->text(), QString()));
         if (picker.exec() == QDialog::Accepted)
             m_dateEdit->setText(picker.dateText());
         m_dateEdit->setFocus();
@@ -474,7 +475,7 @@ bool TQnFindForm::buildCurrent(QString* condition)
         return false;
     }
     QString op;
-    for (const TRelation& r : m_relations)
+    for (const Relation& r : m_relations)
         if (r.caption == m_relationBox->currentText()) {
             op = r.op;
             break;
@@ -530,9 +531,9 @@ void TQnFindForm::addCondition()
     e.year = m_yearEdit->text();
     e.month = m_monthEdit->text();
     const QString valueText = FindCondition::displayValue(*f, e);
-    TFindConditionList::Connector connector = m_and->isChecked()  ? TFindConditionList::And
-                                              : m_or->isChecked() ? TFindConditionList::Or
-                                                                  : TFindConditionList::NoConnector;
+    FindConditionList::Connector connector = m_and->isChecked()  ? FindConditionList::And
+                                             : m_or->isChecked() ? FindConditionList::Or
+                                                                 : FindConditionList::NoConnector;
     if (!m_list.add(condition, m_fieldBox->currentText(), m_relationBox->currentText(), valueText,
                     !m_relationBox->isEnabled(), connector)) {
         ShowWarning(FindCondition::NoConnector);
@@ -678,7 +679,7 @@ void TFindFormDialog::SetFields(const TFieldsDataArray& fields)
     form()->setFields(fields);
 }
 
-void TFindFormDialog::SetRelations(const TRelationArray& relations)
+void TFindFormDialog::SetRelations(const RelationArray& relations)
 {
     m_relations = relations;
     form()->setRelations(relations);
@@ -702,7 +703,7 @@ void TFindFormDialog::prepare()
         f->setPickerFont(font);
     }
     for (QWidget* w : f->findChildren<QWidget*>()) {
-        if (auto* c = dynamic_cast<TQnFocusColor*>(w)) {
+        if (auto* c = dynamic_cast<InputControl*>(w)) {
             c->setColorOnFocus(ColorOnFocus);
             c->setRememberedColor(ColorNotOnFocus);
             c->setColor(Color);
@@ -799,6 +800,6 @@ bool PickLendState(QString* state, QString* condition, const QString& alias, QWi
     if (state)
         *state = form.state();
     if (condition)
-        *condition = LendStateCondition(form.state(), alias);
+        *condition = lendStateCondition(form.state(), alias);
     return true;
 }

@@ -25,9 +25,9 @@ class TQnListBox;
 
 // The screen's pop-up window for a field: called with the value text and an empty ID; a non-empty ID on
 // return means the user picked Value (ID is the key, or for BS/LBS/BF the condition or its template).
-using TFindPopupEvent = std::function<void(QString& value, QString& id, const QString& fieldName)>;
+using FindPopupEvent = std::function<void(QString& value, QString& id, const QString& fieldName)>;
 // Fills the value list of a field of kind "S" (value holds the field name).
-using TFindSelectSqlEvent = std::function<void(QString& value, QComboBox* comboBox)>;
+using FindSelectSqlEvent = std::function<void(QString& value, QComboBox* comboBox)>;
 
 // The find window "查找窗口": a field, a relation and a value make one condition; the multi-condition
 // window collects several joined by 并且/或者 in its list, the simple one (TQnFindSimpleForm) keeps one.
@@ -37,14 +37,12 @@ class TQnFindForm : public QDialog
 public:
     explicit TQnFindForm(bool simple = false, QWidget* parent = nullptr);
 
-    bool isSimple() const { return m_simple; }
-
     void setFields(const TFieldsDataArray& fields);
     const TFieldsDataArray& fields() const { return m_fields; }
-    void setRelations(const TRelationArray& relations);
-    const TRelationArray& relations() const { return m_relations; }
-    void setPopupWindow(TFindPopupEvent handler) { m_popup = std::move(handler); }
-    void setSelectSql(TFindSelectSqlEvent handler) { m_selectSql = std::move(handler); }
+    void setRelations(const RelationArray& relations);
+    const RelationArray& relations() const { return m_relations; }
+    void setPopupWindow(FindPopupEvent handler) { m_popup = std::move(handler); }
+    void setSelectSql(FindSelectSqlEvent handler) { m_selectSql = std::move(handler); }
     void setShowAllData(bool on) { m_showAllData = on; }
     void setCalendarColor(const QColor& color) { m_calendarColor = color; }
     void setPickerFont(const QFont& font)
@@ -60,7 +58,7 @@ public:
     void prepare(const QString& caption, int fieldIndex, int connectionIndex);
 
     // Results.
-    const TFindConditionList& conditionList() const { return m_list; }
+    const FindConditionList& conditionList() const { return m_list; }
     QStringList conditions() const { return m_list.conditions(); }
     QString displayText() const { return m_list.displayText(); }
     QString condition() const { return m_condition; }
@@ -110,16 +108,16 @@ private:
 
     bool m_simple;
     TFieldsDataArray m_fields;
-    TRelationArray m_relations;
-    TFindPopupEvent m_popup;
-    TFindSelectSqlEvent m_selectSql;
+    RelationArray m_relations;
+    FindPopupEvent m_popup;
+    FindSelectSqlEvent m_selectSql;
     bool m_showAllData = false;
     bool m_needsFill = true;
     QColor m_calendarColor = Qt::white;
     QFont m_pickerFont;
     bool m_pickerFontSet = false;
 
-    TFindConditionList m_list;
+    FindConditionList m_list;
     QString m_condition;
     QString m_code;
     QString m_fieldName;
@@ -172,7 +170,7 @@ public:
     ~TFindFormDialog() override;
 
     void SetFields(const TFieldsDataArray& fields);
-    void SetRelations(const TRelationArray& relations);
+    void SetRelations(const RelationArray& relations);
     void Clear();
     // Shows the window modally; true after 确定 or 全部数据.
     bool Execute();
@@ -184,8 +182,8 @@ public:
     bool AllData() const;
 
     // Published settings.
-    TFindPopupEvent PopupWindow;
-    TFindSelectSqlEvent SelectSQL;
+    FindPopupEvent PopupWindow;
+    FindSelectSqlEvent SelectSQL;
     TSqlType SqlType = TSqlType::urStandard;
     QColor ColorNotOnFocus = Qt::white;
     QColor ColorOnFocus = QColor(199, 247, 248);
@@ -206,7 +204,7 @@ protected:
     TFindFormDialog(bool simple, QObject* parent);
     bool m_simple;
     TFieldsDataArray m_fields;
-    TRelationArray m_relations;
+    RelationArray m_relations;
     QPointer<TQnFindForm> m_form;
 };
 

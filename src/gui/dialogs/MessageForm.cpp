@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TMessageForm::TMessageForm(QWidget* parent) : QDialog(parent)
+MessageForm::MessageForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("MessageForm"));
     setWindowTitle(QStringLiteral("信息显示窗口"));
@@ -36,7 +36,7 @@ TMessageForm::TMessageForm(QWidget* parent) : QDialog(parent)
         b->setMinimumWidth(90);
     }
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(save, &QPushButton::clicked, this, &TMessageForm::save);
+    connect(save, &QPushButton::clicked, this, &MessageForm::save);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -51,19 +51,19 @@ TMessageForm::TMessageForm(QWidget* parent) : QDialog(parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TMessageForm::setLines(const QStringList& lines)
+void MessageForm::setLines(const QStringList& lines)
 {
     m_lines = lines;
     m_text->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-void TMessageForm::addLine(const QString& line)
+void MessageForm::addLine(const QString& line)
 {
     m_lines << line;
     m_text->appendPlainText(line);
 }
 
-bool TMessageForm::saveTo(const QString& path) const
+bool MessageForm::saveTo(const QString& path) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -73,7 +73,7 @@ bool TMessageForm::saveTo(const QString& path) const
     return file.commit();
 }
 
-void TMessageForm::save()
+void MessageForm::save()
 {
     QString path =
         DesktopServices::getSaveFileName(this, QStringLiteral("保存"), m_fileName, QStringLiteral("txt (*.txt)"));

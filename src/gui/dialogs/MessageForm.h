@@ -8,11 +8,11 @@ class QPushButton;
 
 // "信息显示窗口": a long list of messages (repair and import reports) that the user reads and may save as a
 // text file. The caller fills the lines, sets the proposed file name and shows it (modal or not).
-class TMessageForm : public QDialog
+class MessageForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TMessageForm(QWidget* parent = nullptr);
+    explicit MessageForm(QWidget* parent = nullptr);
 
     void setLines(const QStringList& lines);
     void addLine(const QString& line);

@@ -84,7 +84,7 @@ TDirOpenForm::TDirOpenForm(QWidget* parent) : QDialog(parent)
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &TDirOpenForm::refreshPath);
     connect(m_tree, &QTreeView::clicked, this, &TDirOpenForm::refreshPath);
     connect(m_up, &QPushButton::clicked, this, &TDirOpenForm::moveUp);
-    connect(m_ok, &QPushButton::clicked, this, &TDirOpenForm::confirm);
+    connect(m_ok, &QPushButton::clicked, this, &TDirOpenForm::button_okClick);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     selectFolder(QDir::homePath());
 }
@@ -143,7 +143,7 @@ void TDirOpenForm::showEvent(QShowEvent* event)
     m_tree->setFocus();
 }
 
-void TDirOpenForm::confirm()
+void TDirOpenForm::button_okClick()
 {
     if (m_path->text().trimmed().isEmpty()) {
         ShowWarning(QStringLiteral("必须选择一个目录"));

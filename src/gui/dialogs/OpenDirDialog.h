@@ -21,12 +21,10 @@ class TDirOpenForm : public QDialog
 public:
     explicit TDirOpenForm(QWidget* parent = nullptr);
 
-    QComboBox* DriveComboBox1() const { return m_drives; }
     QTreeView* DirectoryListBox1() const { return m_tree; }
     QLineEdit* Edit1() const { return m_path; }
-    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* okButton() const { return m_ok; }
     QPushButton* CloseButton() const { return m_close; }
-    QPushButton* UpButton() const { return m_up; }
 
     // Selects a folder in the tree (and its drive).
     void selectFolder(const QString& path);
@@ -39,7 +37,7 @@ private:
     void driveChosen(int index);
     void moveUp();
     void refreshPath();
-    void confirm();
+    void button_okClick();
 
     QComboBox* m_drives;
     QTreeView* m_tree;

@@ -44,7 +44,7 @@ QPointer<TPrevForm>& currentPreview()
 class PaperWidget : public QWidget
 {
 public:
-    explicit PaperWidget(TQnPreview* preview) : QWidget(preview), m_preview(preview)
+    explicit PaperWidget(QnPreview* preview) : QWidget(preview), m_preview(preview)
     {
         setObjectName(QStringLiteral("Paper"));
     }
@@ -58,22 +58,22 @@ protected:
         p.fillRect(paper.translated(4, 4), QColor(90, 90, 90));
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        if (TPageSource* s = m_preview->source())
+        if (PageSource* s = m_preview->source())
             s->paintPageInto(&p, m_preview->pageNumber(), QRectF(paper));
         else
             p.fillRect(paper, Qt::white);
     }
 
 private:
-    TQnPreview* m_preview;
+    QnPreview* m_preview;
 };
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
-// TQnPreview
+// QnPreview
 
-TQnPreview::TQnPreview(QWidget* parent) : QScrollArea(parent)
+QnPreview::QnPreview(QWidget* parent) : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("OwnQRPre"));
     setAlignment(Qt::AlignCenter);
@@ -84,7 +84,7 @@ TQnPreview::TQnPreview(QWidget* parent) : QScrollArea(parent)
     relayout();
 }
 
-void TQnPreview::setSource(std::shared_ptr<TPageSource> source)
+void QnPreview::setSource(std::shared_ptr<PageSource> source)
 {
     m_source = std::move(source);
     m_page = 1;
@@ -92,12 +92,12 @@ void TQnPreview::setSource(std::shared_ptr<TPageSource> source)
     emit pageAvailable(pageCount());
 }
 
-int TQnPreview::pageCount() const
+int QnPreview::pageCount() const
 {
     return m_source ? m_source->pageCount() : 0;
 }
 
-void TQnPreview::setPageNumber(int page)
+void QnPreview::setPageNumber(int page)
 {
     if (page < 1 || page > pageCount() || page == m_page)
         return;
@@ -107,27 +107,27 @@ void TQnPreview::setPageNumber(int page)
     emit pageChanged(m_page);
 }
 
-void TQnPreview::setZoom(int percent)
+void QnPreview::setZoom(int percent)
 {
     m_fit = false;
     m_zoom = qBound(10, percent, 400);
     relayout();
 }
 
-void TQnPreview::zoomToFit()
+void QnPreview::zoomToFit()
 {
     m_fit = true;
     relayout();
 }
 
-void TQnPreview::resizeEvent(QResizeEvent* event)
+void QnPreview::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     if (m_fit)
         relayout();
 }
 
-void TQnPreview::relayout()
+void QnPreview::relayout()
 {
     const QSizeF paper = m_source ? m_source->paperSize() : QSizeF(210, 297);
     const double ppm = pixelsPerMm(this);
@@ -139,11 +139,6 @@ void TQnPreview::relayout()
     const double f = ppm * m_zoom / 100.0;
     m_paper->resize(int(paper.width() * f) + 4, int(paper.height() * f) + 4);
     m_paper->update();
-}
-
-QImage TQnPreview::pageImage() const
-{
-    return m_paper->grab().toImage();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -159,7 +154,7 @@ TPrevForm::TPrevForm(QWidget* parent) : QMainWindow(parent)
     currentPreview() = this;
 
     m_excel = new TQnExcel(this);
-    m_preview = new TQnPreview(this);
+    m_preview = new QnPreview(this);
     setCentralWidget(m_preview);
     m_status = new QStatusBar(this);
     m_status->setObjectName(QStringLiteral("sbarPrint"));
@@ -216,7 +211,7 @@ TPrevForm::TPrevForm(QWidget* parent) : QMainWindow(parent)
                 [this, w](const QPoint& pos) { m_popup->popup(w->mapToGlobal(pos)); });
     }
 
-    connect(m_preview, &TQnPreview::pageAvailable, this, [this] {
+    connect(m_preview, &QnPreview::pageAvailable, this, [this] {
         m_preview->setPageNumber(1);
         setStatus(QStringLiteral(","));
     });
@@ -271,7 +266,7 @@ void TPrevForm::setButtonVisible(QToolButton* button, bool on)
                 a->setVisible(on);
 }
 
-void TPrevForm::setReport(std::shared_ptr<TPageSource> report)
+void TPrevForm::setReport(std::shared_ptr<PageSource> report)
 {
     m_preview->setSource(std::move(report));
 }
@@ -348,7 +343,7 @@ void TPrevForm::setPrintDialogHook(std::function<bool(QPrinter&, int)> hook)
 
 void TPrevForm::print()
 {
-    TPageSource* source = m_preview->source();
+    PageSource* source = m_preview->source();
     if (!source)
         return;
     QPrinter printer(QPrinter::HighResolution);
@@ -384,7 +379,7 @@ void TPrevForm::print()
 
 void TPrevForm::exportPdf()
 {
-    TPageSource* source = m_preview->source();
+    PageSource* source = m_preview->source();
     if (!source)
         return;
     const QString name = TQnExcel::fileNameFor(source->title().isEmpty() ? windowTitle() : source->title());

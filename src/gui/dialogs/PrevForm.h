@@ -18,14 +18,14 @@ class QToolButton;
 
 // The page area of the preview: one page of a report at a zoom in percent (100 = the paper's real size on
 // the screen), or fitted so that the whole page shows.
-class TQnPreview : public QScrollArea
+class QnPreview : public QScrollArea
 {
     Q_OBJECT
 public:
-    explicit TQnPreview(QWidget* parent = nullptr);
+    explicit QnPreview(QWidget* parent = nullptr);
 
-    void setSource(std::shared_ptr<TPageSource> source);
-    TPageSource* source() const { return m_source.get(); }
+    void setSource(std::shared_ptr<PageSource> source);
+    PageSource* source() const { return m_source.get(); }
     int pageCount() const;
     int pageNumber() const { return m_page; }
     // Ignores pages outside 1..pageCount.
@@ -34,8 +34,6 @@ public:
     void setZoom(int percent);
     // The zoom at which the whole page fits the visible area.
     void zoomToFit();
-    // The current page as a picture at the zoom.
-    QImage pageImage() const;
 
 signals:
     // A page became available to show (after a source was set: every page at once).
@@ -48,7 +46,7 @@ protected:
 private:
     void relayout();
 
-    std::shared_ptr<TPageSource> m_source;
+    std::shared_ptr<PageSource> m_source;
     QWidget* m_paper;
     int m_page = 1;
     int m_zoom = 100;
@@ -58,7 +56,7 @@ private:
 // "打印预览窗口": pages, zooms and prints a report, exports it as PDF and, when the caller shows
 // "导到Excel", its rows as a workbook. It opens maximised, stays on top, and frees itself when closed.
 //     auto* prev = new TPrevForm(this);
-//     prev->setReport(report);                      // a TPageSource
+//     prev->setReport(report);                      // a PageSource
 //     prev->QnExcel()->setDataSet(&query); prev->QnExcel()->setReportName(title);
 //     prev->excelColumns() << TExcelFieldName{"NODE_NAME", "", "档案类别"};
 //     prev->showExcelButton(true); prev->show();
@@ -72,8 +70,8 @@ public:
     // The preview window opened last (null when it was closed).
     static TPrevForm* current();
 
-    void setReport(std::shared_ptr<TPageSource> report);
-    TQnPreview* OwnQRPre() const { return m_preview; }
+    void setReport(std::shared_ptr<PageSource> report);
+    QnPreview* OwnQRPre() const { return m_preview; }
     QStatusBar* sbarPrint() const { return m_status; }
     QString statusText() const;
 
@@ -115,7 +113,7 @@ private:
     void setButtonVisible(QToolButton* button, bool on);
     void setStatus(const QString& separator);
 
-    TQnPreview* m_preview;
+    QnPreview* m_preview;
     QStatusBar* m_status;
     QMenu* m_popup;
     QToolButton* m_print = nullptr;

@@ -67,7 +67,7 @@ void drawBin(QPainter& p, const QRect& r)
 
 } // namespace
 
-TQnAnimate::TQnAnimate(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
+QnAnimate::QnAnimate(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
 {
     m_timer->setInterval(60);
     connect(m_timer, &QTimer::timeout, this, [this] {
@@ -76,28 +76,28 @@ TQnAnimate::TQnAnimate(QWidget* parent) : QWidget(parent), m_timer(new QTimer(th
     });
 }
 
-void TQnAnimate::setKind(TOptionKind kind)
+void QnAnimate::setKind(TOptionKind kind)
 {
     m_kind = kind;
     update();
 }
 
-void TQnAnimate::start()
+void QnAnimate::start()
 {
     m_timer->start();
 }
 
-void TQnAnimate::stop()
+void QnAnimate::stop()
 {
     m_timer->stop();
 }
 
-bool TQnAnimate::isRunning() const
+bool QnAnimate::isRunning() const
 {
     return m_timer->isActive();
 }
 
-void TQnAnimate::paintEvent(QPaintEvent*)
+void QnAnimate::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -143,7 +143,7 @@ TThreadForm::TThreadForm(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(TQnThread::Width, TQnThread::HeightWithStop);
 
-    m_animate = new TQnAnimate(this);
+    m_animate = new QnAnimate(this);
     m_animate->setObjectName(QStringLiteral("Animate1"));
     m_animate->setGeometry(40, 6, 275, 62);
 
@@ -222,7 +222,7 @@ void TQnThread::setCaption(const QString& caption)
     m_caption = caption;
     if (m_form) {
         m_form->setWindowTitle(caption.isEmpty() ? WindowCaption : caption);
-        m_form->CaptionLabel()->setText(caption);
+        m_form->captionLabel()->setText(caption);
     }
 }
 
@@ -277,10 +277,10 @@ void TQnThread::ShowWindow()
     }
     form->layoutBars();
     form->setWindowTitle(m_caption.isEmpty() ? WindowCaption : m_caption);
-    form->CaptionLabel()->setText(m_caption);
+    form->captionLabel()->setText(m_caption);
     form->setFixedSize(Width, m_showStop ? HeightWithStop : HeightWithoutStop);
-    form->Animate()->setKind(m_kind);
-    form->Animate()->start();
+    form->animate()->setKind(m_kind);
+    form->animate()->start();
     form->resetStop();
     if (owner) {
         const QRect g = owner->frameGeometry();
@@ -304,7 +304,7 @@ void TQnThread::ShowWindow()
 void TQnThread::HideWindow()
 {
     if (m_form) {
-        m_form->Animate()->stop();
+        m_form->animate()->stop();
         m_form->allowClose();
         m_form->hide();
         delete m_form.data();

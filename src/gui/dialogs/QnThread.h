@@ -19,11 +19,11 @@ enum TOptionKind
 
 // The small animation at the top of the progress window: a sheet flying from folder to folder (copy), into
 // the waste bin (delete), or a magnifier passing over a folder (find).
-class TQnAnimate : public QWidget
+class QnAnimate : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TQnAnimate(QWidget* parent = nullptr);
+    explicit QnAnimate(QWidget* parent = nullptr);
     void setKind(TOptionKind kind);
     TOptionKind kind() const { return m_kind; }
     void start();
@@ -49,13 +49,13 @@ class TThreadForm : public QDialog
 public:
     explicit TThreadForm(QWidget* parent = nullptr);
 
-    TQnAnimate* Animate() const { return m_animate; }
+    QnAnimate* animate() const { return m_animate; }
     QProgressBar* ProgressBar1() const { return m_bars[0]; }
     QProgressBar* ProgressBar2() const { return m_bars[1]; }
     QProgressBar* ProgressBar3() const { return m_bars[2]; }
-    QPushButton* StopButton() const { return m_stop; }
+    QPushButton* stopButton() const { return m_stop; }
     QProgressBar* bar(int n) const { return n >= 1 && n <= 3 ? m_bars[n - 1] : nullptr; }
-    QLabel* CaptionLabel() const { return m_caption; }
+    QLabel* captionLabel() const { return m_caption; }
 
     bool stopPressed() const { return m_stopped; }
     void resetStop() { m_stopped = false; }
@@ -68,7 +68,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TQnAnimate* m_animate;
+    QnAnimate* m_animate;
     QLabel* m_caption;
     QProgressBar* m_bars[3];
     QPushButton* m_stop;

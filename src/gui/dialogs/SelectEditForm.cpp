@@ -12,6 +12,7 @@
 #include "gui/dialogs/SelectForm.h"
 #include "gui/widgets/InputMethod.h"
 #include "gui/widgets/QnEdit.h"
+#include "gui/widgets/WindowTag.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -45,7 +46,7 @@ TSelectEditForm::TSelectEditForm(QWidget* parent) : QDialog(parent)
     m_lines = new QStackedWidget(this);
     m_search = new TQnEdit(m_lines);
     m_search->setObjectName(QStringLiteral("QnEdit1"));
-    m_search->setProperty("tag", 4);
+    setQnTag(m_search, WindowTag::OutOfTabOrder);
     m_search->setAccessibleName(QStringLiteral("查找"));
     m_value = new TQnDBEdit(m_lines);
     m_value->setObjectName(QStringLiteral("QnDBEdit1"));
@@ -97,17 +98,17 @@ TSelectEditForm::TSelectEditForm(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     resize(560, 460);
 
-    connect(button(QStringLiteral("button_add")), &QPushButton::clicked, this, &TSelectEditForm::addRecord);
-    connect(button(QStringLiteral("button_edit")), &QPushButton::clicked, this, &TSelectEditForm::editRecord);
-    connect(button(QStringLiteral("button_delete")), &QPushButton::clicked, this, &TSelectEditForm::deleteRecord);
-    connect(button(QStringLiteral("button_save")), &QPushButton::clicked, this, &TSelectEditForm::saveRecord);
-    connect(button(QStringLiteral("button_cancel")), &QPushButton::clicked, this, &TSelectEditForm::cancelRecord);
-    connect(button(QStringLiteral("button_All")), &QPushButton::clicked, this, &TSelectEditForm::allData);
-    connect(button(QStringLiteral("button_Ok")), &QPushButton::clicked, this, &TSelectEditForm::confirm);
+    connect(button(QStringLiteral("button_add")), &QPushButton::clicked, this, &TSelectEditForm::button_addClick);
+    connect(button(QStringLiteral("button_edit")), &QPushButton::clicked, this, &TSelectEditForm::button_editClick);
+    connect(button(QStringLiteral("button_delete")), &QPushButton::clicked, this, &TSelectEditForm::button_deleteClick);
+    connect(button(QStringLiteral("button_save")), &QPushButton::clicked, this, &TSelectEditForm::button_saveClick);
+    connect(button(QStringLiteral("button_cancel")), &QPushButton::clicked, this, &TSelectEditForm::button_cancelClick);
+    connect(button(QStringLiteral("button_All")), &QPushButton::clicked, this, &TSelectEditForm::button_AllClick);
+    connect(button(QStringLiteral("button_Ok")), &QPushButton::clicked, this, &TSelectEditForm::button_OkClick);
     connect(button(QStringLiteral("button_close")), &QPushButton::clicked, this, &TSelectEditForm::reject);
     connect(m_grid, &TQnNDBGrid::rowDoubleClicked, this, [this] {
         if (m_query->recordCount() > 0 && !m_query->isEditing())
-            confirm();
+            button_OkClick();
     });
     connect(m_ds, &TQnDataSource::stateChange, this, &TSelectEditForm::stateChanged);
     connect(m_query, &TQnQuery::currentRowChanged, this, &TSelectEditForm::showCurrent);
@@ -161,16 +162,15 @@ void TSelectEditForm::SetupList(const QString& column, const QString& caption, c
     TFieldsDataArray fields{TFieldsData(m_column, caption)};
     fields.first().displayWidth = 60;
     if (m_audit)
-        fields << TFieldsData(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), QStringLiteral("C"))
-               << TFieldsData(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), QStringLiteral("D"))
-               << TFieldsData(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), QStringLiteral("C"))
-               << TFieldsData(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), QStringLiteral("D"));
+        fields << TFieldsData(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), FieldKind::Text)
+               << TFieldsData(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), FieldKind::Date)
+               << TFieldsData(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), FieldKind::Text)
+               << TFieldsData(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), FieldKind::Date);
     m_query->SetFieldsData(fields);
     TCheckData check;
     TCheckFieldsData cond;
     cond.queryColumn = m_column;
     cond.tableColumn = m_column;
-    cond.kind = QStringLiteral("C");
     check.conditions << cond;
     check.checkedColumn = m_column;
     check.head = QStringLiteral("SELECT ") + m_column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ");
@@ -226,7 +226,7 @@ void TSelectEditForm::stateChanged()
     m_label->setText(editing ? m_caption : SearchPrompt);
     m_lines->setCurrentWidget(editing ? static_cast<QWidget*>(m_value) : static_cast<QWidget*>(m_search));
     m_label->setBuddy(m_lines->currentWidget());
-    m_value->setReadOnly(!editing);
+    m_value->setControlReadOnly(!editing);
     button(QStringLiteral("button_Ok"))->setEnabled(button(QStringLiteral("button_add"))->isEnabled());
 }
 
@@ -252,12 +252,12 @@ void TSelectEditForm::search()
     m_search->setFocus();
 }
 
-void TSelectEditForm::allData()
+void TSelectEditForm::button_AllClick()
 {
     reopen(m_listSql);
 }
 
-void TSelectEditForm::addRecord()
+void TSelectEditForm::button_addClick()
 {
     if (!m_query->isOpen() || m_query->isEditing())
         return;
@@ -265,7 +265,7 @@ void TSelectEditForm::addRecord()
         m_value->setFocus();
 }
 
-void TSelectEditForm::editRecord()
+void TSelectEditForm::button_editClick()
 {
     if (!m_query->isOpen() || m_query->isEditing() || m_query->recordCount() == 0)
         return;
@@ -273,7 +273,7 @@ void TSelectEditForm::editRecord()
         m_value->setFocus();
 }
 
-void TSelectEditForm::deleteRecord()
+void TSelectEditForm::button_deleteClick()
 {
     if (!m_query->isOpen() || m_query->isEditing() || m_query->recordCount() == 0)
         return;
@@ -281,7 +281,7 @@ void TSelectEditForm::deleteRecord()
     showCurrent();
 }
 
-void TSelectEditForm::saveRecord()
+void TSelectEditForm::button_saveClick()
 {
     if (!m_query->isEditing())
         return;
@@ -290,7 +290,7 @@ void TSelectEditForm::saveRecord()
         m_grid->setFocus();
 }
 
-void TSelectEditForm::cancelRecord()
+void TSelectEditForm::button_cancelClick()
 {
     if (!m_query->isEditing())
         return;
@@ -299,7 +299,7 @@ void TSelectEditForm::cancelRecord()
     showCurrent();
 }
 
-void TSelectEditForm::confirm()
+void TSelectEditForm::button_OkClick()
 {
     if (m_query->isEditing())
         return;
@@ -398,9 +398,9 @@ void TSelectEditForm::reject()
     QDialog::reject();
 }
 
-bool EditValueList(const QString& column, const QString& caption, QString* value, QWidget* parent)
+bool editValueList(const QString& column, const QString& caption, QString* value, QWidget* parent)
 {
-    const QString table = ValueListTable(column);
+    const QString table = valueListTable(column);
     if (table.isEmpty())
         return false;
     TSelectEditForm form(parent);

@@ -40,13 +40,13 @@ public:
 
     // Commands.
     void search();
-    void allData();
-    void addRecord();
-    void editRecord();
-    void deleteRecord();
-    void saveRecord();
-    void cancelRecord();
-    void confirm();
+    void button_AllClick();
+    void button_addClick();
+    void button_editClick();
+    void button_deleteClick();
+    void button_saveClick();
+    void button_cancelClick();
+    void button_OkClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -77,4 +77,4 @@ private:
 
 // Opens the list editor for a value-list column while the caller's record is being added or edited;
 // true with the chosen value.
-bool EditValueList(const QString& column, const QString& caption, QString* value, QWidget* parent = nullptr);
+bool editValueList(const QString& column, const QString& caption, QString* value, QWidget* parent = nullptr);

@@ -147,7 +147,7 @@ bool TSelectForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QString ValueListTable(const QString& column)
+QString valueListTable(const QString& column)
 {
     for (const auto& [table, col] : Schema::valueListTables())
         if (col.compare(column.trimmed(), Qt::CaseInsensitive) == 0)
@@ -157,7 +157,7 @@ QString ValueListTable(const QString& column)
 
 bool PickListValue(const QString& column, QString* text, QString* flag, const QString& caption, QWidget* parent)
 {
-    const QString table = ValueListTable(column);
+    const QString table = valueListTable(column);
     if (table.isEmpty() || !text)
         return false;
     const QString col = column.trimmed().toUpper();

@@ -20,8 +20,7 @@ public:
     TQnQuery* Query() const { return m_query; }
     TQnDataSource* DS() const { return m_ds; }
     TQnNDBGrid* DBGrid() const { return m_grid; }
-    QPushButton* OkButton() const { return m_ok; }
-    QPushButton* CancelButton() const { return m_cancel; }
+    QPushButton* okButton() const { return m_ok; }
 
     // The widths (in characters) the columns get so that together they come to about 102 characters.
     static QList<int> fitWidths(const QList<int>& widths);
@@ -47,4 +46,4 @@ private:
 bool PickListValue(const QString& column, QString* text, QString* flag, const QString& caption,
                    QWidget* parent = nullptr);
 // The value-list table of a column ("" when the column has none).
-QString ValueListTable(const QString& column);
+QString valueListTable(const QString& column);

@@ -11,28 +11,28 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent)
+OptionGroup::OptionGroup(QWidget* parent) : QGroupBox(parent)
 {
     m_group = new QButtonGroup(this);
     m_layout = new QGridLayout(this);
     m_layout->setContentsMargins(12, 6, 12, 6);
     m_layout->setVerticalSpacing(4);
-    connect(m_group, &QButtonGroup::idClicked, this, &TRadioGroup::itemChosen);
+    connect(m_group, &QButtonGroup::idClicked, this, &OptionGroup::itemChosen);
 }
 
-void TRadioGroup::setItems(const QStringList& items)
+void OptionGroup::setItems(const QStringList& items)
 {
     m_items = items;
     rebuild();
 }
 
-void TRadioGroup::setColumns(int columns)
+void OptionGroup::setColumns(int columns)
 {
     m_columns = qMax(1, columns);
     rebuild();
 }
 
-void TRadioGroup::rebuild()
+void OptionGroup::rebuild()
 {
     const int keep = itemIndex();
     qDeleteAll(m_buttons);
@@ -50,12 +50,12 @@ void TRadioGroup::rebuild()
         m_buttons.at(keep)->setChecked(true);
 }
 
-int TRadioGroup::itemIndex() const
+int OptionGroup::itemIndex() const
 {
     return m_group->checkedId();
 }
 
-void TRadioGroup::setItemIndex(int index)
+void OptionGroup::setItemIndex(int index)
 {
     if (index >= 0 && index < m_buttons.size()) {
         m_buttons.at(index)->setChecked(true);
@@ -68,7 +68,7 @@ void TRadioGroup::setItemIndex(int index)
     }
 }
 
-QRadioButton* TRadioGroup::button(int index) const
+QRadioButton* OptionGroup::button(int index) const
 {
     return index >= 0 && index < m_buttons.size() ? m_buttons.at(index) : nullptr;
 }
@@ -80,7 +80,7 @@ TSelectItemForm::TSelectItemForm(bool query, QWidget* parent) : QDialog(parent)
     // No border icons: the window is left through its buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    (query ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
-    m_group = new TRadioGroup(this);
+    m_group = new OptionGroup(this);
     m_group->setObjectName(QStringLiteral("RadioGroup"));
     m_ok = new QPushButton(QStringLiteral("确定"), this);
     m_ok->setObjectName(QStringLiteral("Button_ok"));
@@ -102,7 +102,7 @@ TSelectItemForm::TSelectItemForm(bool query, QWidget* parent) : QDialog(parent)
     layout->addWidget(m_group);
     layout->addLayout(buttons);
     m_group->setMinimumWidth(220);
-    connect(m_ok, &QPushButton::clicked, this, &TSelectItemForm::confirm);
+    connect(m_ok, &QPushButton::clicked, this, &TSelectItemForm::Button_okClick);
 }
 
 int TSelectItemForm::groupHeight(int options, int designed)
@@ -146,7 +146,7 @@ void TSelectItemForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TSelectItemForm::confirm()
+void TSelectItemForm::Button_okClick()
 {
     if (m_group->itemIndex() < 0) {
         ShowWarning(QStringLiteral("必须选择一个选项"));

@@ -10,11 +10,11 @@ class QPushButton;
 class QRadioButton;
 
 // A group of option buttons: the items, the chosen one (−1 none) and the number of columns.
-class TRadioGroup : public QGroupBox
+class OptionGroup : public QGroupBox
 {
     Q_OBJECT
 public:
-    explicit TRadioGroup(QWidget* parent = nullptr);
+    explicit OptionGroup(QWidget* parent = nullptr);
 
     void setItems(const QStringList& items);
     QStringList items() const { return m_items; }
@@ -45,8 +45,8 @@ class TSelectItemForm : public QDialog
 public:
     explicit TSelectItemForm(QWidget* parent = nullptr) : TSelectItemForm(false, parent) {}
 
-    TRadioGroup* RadioGroup() const { return m_group; }
-    QPushButton* OkButton() const { return m_ok; }
+    OptionGroup* RadioGroup() const { return m_group; }
+    QPushButton* okButton() const { return m_ok; }
     QPushButton* CloseButton() const { return m_closeButton; }
     // The chosen option from 1; 0 before 确定.
     int chosen() const { return m_chosen; }
@@ -60,9 +60,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void confirm();
+    void Button_okClick();
 
-    TRadioGroup* m_group;
+    OptionGroup* m_group;
     QPushButton* m_ok;
     QPushButton* m_closeButton = nullptr;
     int m_chosen = 0;

@@ -46,7 +46,7 @@ TSetTitleNameForm::TSetTitleNameForm(QWidget* parent) : QDialog(parent)
     layout->addLayout(row);
     layout->addLayout(buttons);
     resize(320, 100);
-    connect(m_ok, &QPushButton::clicked, this, &TSetTitleNameForm::save);
+    connect(m_ok, &QPushButton::clicked, this, &TSetTitleNameForm::Button_okClick);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -59,7 +59,7 @@ void TSetTitleNameForm::showEvent(QShowEvent* event)
     m_edit->setFocus();
 }
 
-void TSetTitleNameForm::save()
+void TSetTitleNameForm::Button_okClick()
 {
     const QString text = m_edit->text().trimmed();
     if (text.isEmpty()) {

@@ -14,7 +14,7 @@ public:
     explicit TSetTitleNameForm(QWidget* parent = nullptr);
 
     TQnEdit* QnEdit1() const { return m_edit; }
-    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* okButton() const { return m_ok; }
     QPushButton* CloseButton() const { return m_close; }
 
     // Captions of the main window that carry the detail name.
@@ -24,7 +24,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void save();
+    void Button_okClick();
 
     TQnEdit* m_edit;
     QPushButton* m_ok;

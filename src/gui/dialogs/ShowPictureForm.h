@@ -19,7 +19,7 @@ public:
     bool LoadPicture(const QString& file, const QString& name);
     bool hasPicture() const;
 
-    QWidget* Panel() const { return m_panel; }
+    QWidget* panel() const { return m_panel; }
     QLabel* Image1() const { return m_image; }
     QLabel* Label1() const { return m_overlay; }
 

@@ -1,6 +1,6 @@
 #include "gui/forms/QnAppForm.h"
 
-#include "gui/widgets/QnColor.h"
+#include "gui/widgets/WindowTag.h"
 
 #include <QAction>
 #include <QFrame>
@@ -17,17 +17,24 @@ struct ButtonDef
     const char* caption;
     const char* icon;
     bool visible;
-    int tag;
+    WindowTag tag;
 };
 
 const ButtonDef Buttons[14] = {
-    {"button_add", "增加F5", "add", true, 0},       {"button_edit", "编辑F6", "edit", true, 0},
-    {"button_delete", "删除F7", "delete", true, 0}, {"button_save", "保存F8", "save", true, 0},
-    {"button_cancel", "取消F9", "cancel", true, 0}, {"button_find", "查找F10", "find", true, 0},
-    {"button_First", "头一条", "first", false, 0},  {"button_Prior", "前一条 ", "prior", false, 0},
-    {"button_next", "下一条", "next", false, 0},    {"button_Last", "末一条", "last", false, 0},
-    {"Button_Other", "补充", "other", false, 0},    {"button_check", "确认", "check", true, 1},
-    {"button_print", "打印F11", "print", true, 0},  {"button_close", "关闭F12", "close", true, 1},
+    {"button_add", "增加F5", "add", true, WindowTag::None},
+    {"button_edit", "编辑F6", "edit", true, WindowTag::None},
+    {"button_delete", "删除F7", "delete", true, WindowTag::None},
+    {"button_save", "保存F8", "save", true, WindowTag::None},
+    {"button_cancel", "取消F9", "cancel", true, WindowTag::None},
+    {"button_find", "查找F10", "find", true, WindowTag::None},
+    {"button_First", "头一条", "first", false, WindowTag::None},
+    {"button_Prior", "前一条 ", "prior", false, WindowTag::None},
+    {"button_next", "下一条", "next", false, WindowTag::None},
+    {"button_Last", "末一条", "last", false, WindowTag::None},
+    {"Button_Other", "补充", "other", false, WindowTag::None},
+    {"button_check", "确认", "check", true, WindowTag::Independent},
+    {"button_print", "打印F11", "print", true, WindowTag::None},
+    {"button_close", "关闭F12", "close", true, WindowTag::Independent},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "gui/data/QnDataSource.h"
 #include "gui/data/QnNDBGrid.h"
+#include "gui/forms/PopButtons.h"
 #include "gui/forms/QnChild.h"
 #include "gui/forms/QnSetForm.h"
 
@@ -16,19 +17,6 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton* pushButton(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    b->setMinimumWidth(78);
-    return b;
-}
-
-} // namespace
 
 TQnAppPopForm::TQnAppPopForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -61,54 +49,31 @@ TQnAppPopForm::TQnAppPopForm(QWidget* parent)
     m_panel2->setFocusPolicy(Qt::ClickFocus);
     layout->addWidget(m_panel2);
 
-    m_add = pushButton(m_panel2, "button_add", "新增[F5]");
-    m_edit = pushButton(m_panel2, "button_edit", "编辑[F6]");
-    m_delete = pushButton(m_panel2, "button_delete", "删除[F7]");
-    m_find = pushButton(m_panel2, "button_find", "查找[F10]");
-    m_save = pushButton(m_panel2, "button_save", "保存[F8]");
-    m_cancel = pushButton(m_panel2, "button_cancel", "取消[F9]");
-    m_print = pushButton(m_panel2, "Button_Print", "打印[F11]");
-    m_ok = pushButton(m_panel2, "button_Ok", "确定[F3]");
-    m_close = pushButton(m_panel2, "button_close", "关闭[F12]");
+    using L = TQnDataSource;
+    PopButtons::create(
+        m_panel2, m_ds,
+        {
+            {&m_add, "button_add", "新增[F5]", L::Button_Add, Qt::Key_F5, [this] { button_addClick(); }},
+            {&m_edit, "button_edit", "编辑[F6]", L::Button_Edit, Qt::Key_F6, [this] { button_editClick(); }},
+            {&m_delete, "button_delete", "删除[F7]", L::Button_Delete, Qt::Key_F7, [this] { button_deleteClick(); }},
+            {&m_find, "button_find", "查找[F10]", L::Button_Find, Qt::Key_F10, [this] { button_findClick(); }},
+            {&m_save, "button_save", "保存[F8]", L::Button_Save, Qt::Key_F8, [this] { button_saveClick(); }},
+            {&m_cancel, "button_cancel", "取消[F9]", L::Button_Cancel, Qt::Key_F9, [this] { button_cancelClick(); }},
+            {&m_print, "Button_Print", "打印[F11]", L::Button_Print, Qt::Key_F11, [this] { Button_PrintClick(); }},
+            {&m_ok, "button_Ok", "确定[F3]", PopButtons::NoLink, Qt::Key_F3, [this] { button_OkClick(); }},
+            {&m_close, "button_close", "关闭[F12]", L::Button_Close, Qt::Key_F12, [this] { button_closeClick(); }},
+        },
+        78, [this](int key, QPushButton* b) { bindKey(key, b); });
     m_save->setEnabled(false);
     m_cancel->setEnabled(false);
     m_buttonOrder = {m_add, m_edit, m_delete, m_find, m_save, m_cancel, m_print, m_ok, m_close};
-
-    using L = TQnDataSource;
-    m_ds->setButton(L::Button_Add, m_add);
-    m_ds->setButton(L::Button_Edit, m_edit);
-    m_ds->setButton(L::Button_Delete, m_delete);
-    m_ds->setButton(L::Button_Find, m_find);
-    m_ds->setButton(L::Button_Save, m_save);
-    m_ds->setButton(L::Button_Cancel, m_cancel);
-    m_ds->setButton(L::Button_Print, m_print);
-    m_ds->setButton(L::Button_Close, m_close);
     // 确定 takes a record only while browsing.
     connect(m_ds, &TQnDataSource::stateChange, this, [this] { m_ok->setEnabled(!m_ds->isEditing()); });
 
-    connect(m_add, &QPushButton::clicked, this, [this] { button_addClick(); });
-    connect(m_edit, &QPushButton::clicked, this, [this] { button_editClick(); });
-    connect(m_delete, &QPushButton::clicked, this, [this] { button_deleteClick(); });
-    connect(m_find, &QPushButton::clicked, this, [this] { button_findClick(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { button_saveClick(); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { button_cancelClick(); });
-    connect(m_print, &QPushButton::clicked, this, [this] { Button_PrintClick(); });
-    connect(m_ok, &QPushButton::clicked, this, [this] { button_OkClick(); });
-    connect(m_close, &QPushButton::clicked, this, [this] { button_closeClick(); });
     connect(m_grid, &TQnNDBGrid::rowDoubleClicked, this, [this] {
         if (m_ok->isVisible() && m_ok->isEnabled())
             button_OkClick();
     });
-
-    bindKey(Qt::Key_F3, m_ok);
-    bindKey(Qt::Key_F5, m_add);
-    bindKey(Qt::Key_F6, m_edit);
-    bindKey(Qt::Key_F7, m_delete);
-    bindKey(Qt::Key_F8, m_save);
-    bindKey(Qt::Key_F9, m_cancel);
-    bindKey(Qt::Key_F10, m_find);
-    bindKey(Qt::Key_F11, m_print);
-    bindKey(Qt::Key_F12, m_close);
 
     // The working date is today's (the only dialect here is the desktop one).
     AppContext::instance().LoginDate = Clock::todayText();

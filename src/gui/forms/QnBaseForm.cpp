@@ -3,7 +3,7 @@
 #include "gui/data/QnDataSource.h"
 #include "gui/forms/QnChild.h"
 #include "gui/forms/QnSetForm.h"
-#include "gui/widgets/QnColor.h"
+#include "gui/widgets/WindowTag.h"
 
 #include "core/common/AppContext.h"
 #include "core/db/Lookups.h"
@@ -91,8 +91,8 @@ void TQnBaseForm::lockMainWindow(bool lock)
         return;
     }
     auto locked = [](const QObject* o) {
-        const int tag = qnTag(o);
-        return tag == 100 || tag == 300;
+        const WindowTag tag = qnTag(o);
+        return tag == WindowTag::AlwaysEditable || tag == WindowTag::LockedSetting;
     };
     if (m_lockMenu) {
         for (QAction* top : m_lockMenu->actions())
@@ -108,7 +108,7 @@ void TQnBaseForm::lockMainWindow(bool lock)
     }
 }
 
-bool TQnBaseForm::LookupRights()
+bool TQnBaseForm::lookupRights()
 {
     if (m_composeName.isEmpty() || m_programName.isEmpty())
         return false;

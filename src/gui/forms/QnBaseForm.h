@@ -58,7 +58,7 @@ public:
     bool Closing() const { return m_closing; }
 
     // Looks up the rights for ComposeName and ProgramName (false, rights untouched, when either is empty).
-    bool LookupRights();
+    bool lookupRights();
     void PrepareQuery(TQnQuery* query);
     void PrepareDataSource(TQnDataSource* ds);
 

@@ -1,8 +1,9 @@
 #include "gui/forms/QnBasePopEditShowForm.h"
 
 #include "gui/data/QnDataSource.h"
+#include "gui/forms/PopButtons.h"
 #include "gui/forms/QnChild.h"
-#include "gui/widgets/QnColor.h"
+#include "gui/widgets/WindowTag.h"
 
 #include "core/common/MessageSink.h"
 #include "core/db/Lookups.h"
@@ -14,25 +15,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QPushButton* pushButton(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
-
 TQnBasePopEditShowForm::TQnBasePopEditShowForm(QWidget* parent) : TQnBaseForm(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_ds = new TQnDataSource(this);
     m_ds->setObjectName(QStringLiteral("DS"));
     // The caller's query is watched by the window's own close check (its own message), not by QnChild's.
-    setQnTag(m_ds, 1);
+    setQnTag(m_ds, WindowTag::Independent);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -49,18 +38,26 @@ TQnBasePopEditShowForm::TQnBasePopEditShowForm(QWidget* parent) : TQnBaseForm(pa
     m_panel2->setFocusPolicy(Qt::ClickFocus);
     layout->addWidget(m_panel2);
 
-    m_first = pushButton(m_panel2, "button1_first", "首条");
-    m_prior = pushButton(m_panel2, "button1_prior", "前条");
-    m_next = pushButton(m_panel2, "button1_next", "下条");
-    m_last = pushButton(m_panel2, "button1_last", "末条");
-    m_add = pushButton(m_panel2, "Button_add", "增加[F5]");
-    m_edit = pushButton(m_panel2, "button_edit", "编辑[F6]");
-    m_delete = pushButton(m_panel2, "button_delete", "删除[F7]");
-    m_save = pushButton(m_panel2, "button_save", "保存[F8]");
-    m_cancel = pushButton(m_panel2, "button_cancel", "取消[F9]");
-    m_print = pushButton(m_panel2, "Button_Print", "打印[F11]");
-    m_ok = pushButton(m_panel2, "button_Ok", "确定[F3]");
-    m_close = pushButton(m_panel2, "button_close", "关闭[F12]");
+    using L = TQnDataSource;
+    PopButtons::create(
+        m_panel2, m_ds,
+        {
+            {&m_first, "button1_first", "首条", L::Button_First, 0, [this] { button1_firstClick(); }},
+            {&m_prior, "button1_prior", "前条", L::Button_Prior, 0, [this] { button1_priorClick(); }},
+            {&m_next, "button1_next", "下条", L::Button_Next, 0, [this] { button1_nextClick(); }},
+            {&m_last, "button1_last", "末条", L::Button_Last, 0, [this] { button1_lastClick(); }},
+            {&m_add, "Button_add", "增加[F5]", L::Button_Add, Qt::Key_F5, [this] { Button_addClick(); }},
+            {&m_edit, "button_edit", "编辑[F6]", L::Button_Edit, Qt::Key_F6, [this] { button_editClick(); }},
+            {&m_delete, "button_delete", "删除[F7]", L::Button_Delete, Qt::Key_F7, [this] { button_deleteClick(); }},
+            {&m_save, "button_save", "保存[F8]", L::Button_Save, Qt::Key_F8, [this] { button_saveClick(); }},
+            {&m_cancel, "button_cancel", "取消[F9]", L::Button_Cancel, Qt::Key_F9, [this] { button_cancelClick(); }},
+            {&m_print, "Button_Print", "打印[F11]", L::Button_Print, Qt::Key_F11, [this] { Button_PrintClick(); }},
+            {&m_ok, "button_Ok", "确定[F3]", PopButtons::NoLink, Qt::Key_F3, [this] { button_OkClick(); }},
+            {&m_close, "button_close", "关闭[F12]", L::Button_Close, Qt::Key_F12, [this] { button_closeClick(); }},
+        },
+        0, [this](int key, QPushButton* b) { bindKey(key, b); });
+    // 增加 also stands for the find button.
+    m_ds->setButton(L::Button_Find, m_add);
     m_save->setEnabled(false);
     m_cancel->setEnabled(false);
     auto* bar = new QHBoxLayout(m_panel2);
@@ -73,43 +70,8 @@ TQnBasePopEditShowForm::TQnBasePopEditShowForm(QWidget* parent) : TQnBaseForm(pa
     for (QPushButton* b : {m_add, m_edit, m_delete, m_save, m_cancel, m_print, m_ok, m_close})
         bar->addWidget(b);
 
-    using L = TQnDataSource;
-    m_ds->setButton(L::Button_Add, m_add);
-    m_ds->setButton(L::Button_Find, m_add);
-    m_ds->setButton(L::Button_Edit, m_edit);
-    m_ds->setButton(L::Button_Delete, m_delete);
-    m_ds->setButton(L::Button_Save, m_save);
-    m_ds->setButton(L::Button_Cancel, m_cancel);
-    m_ds->setButton(L::Button_Print, m_print);
-    m_ds->setButton(L::Button_Close, m_close);
-    m_ds->setButton(L::Button_First, m_first);
-    m_ds->setButton(L::Button_Prior, m_prior);
-    m_ds->setButton(L::Button_Next, m_next);
-    m_ds->setButton(L::Button_Last, m_last);
     // 确定 takes the record only while browsing.
     connect(m_ds, &TQnDataSource::stateChange, this, [this] { m_ok->setEnabled(!m_ds->isEditing()); });
-
-    connect(m_add, &QPushButton::clicked, this, [this] { Button_addClick(); });
-    connect(m_edit, &QPushButton::clicked, this, [this] { button_editClick(); });
-    connect(m_delete, &QPushButton::clicked, this, [this] { button_deleteClick(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { button_saveClick(); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { button_cancelClick(); });
-    connect(m_print, &QPushButton::clicked, this, [this] { Button_PrintClick(); });
-    connect(m_ok, &QPushButton::clicked, this, [this] { button_OkClick(); });
-    connect(m_close, &QPushButton::clicked, this, [this] { button_closeClick(); });
-    connect(m_first, &QPushButton::clicked, this, [this] { button1_firstClick(); });
-    connect(m_prior, &QPushButton::clicked, this, [this] { button1_priorClick(); });
-    connect(m_next, &QPushButton::clicked, this, [this] { button1_nextClick(); });
-    connect(m_last, &QPushButton::clicked, this, [this] { button1_lastClick(); });
-
-    bindKey(Qt::Key_F3, m_ok);
-    bindKey(Qt::Key_F5, m_add);
-    bindKey(Qt::Key_F6, m_edit);
-    bindKey(Qt::Key_F7, m_delete);
-    bindKey(Qt::Key_F8, m_save);
-    bindKey(Qt::Key_F9, m_cancel);
-    bindKey(Qt::Key_F11, m_print);
-    bindKey(Qt::Key_F12, m_close);
 }
 
 void TQnBasePopEditShowForm::addBarButton(QPushButton* button, int beforeIndex)
@@ -124,7 +86,7 @@ void TQnBasePopEditShowForm::addBarButton(QPushButton* button, int beforeIndex)
 void TQnBasePopEditShowForm::FormShow()
 {
     TQnBaseForm::FormShow();
-    LookupRights();
+    lookupRights();
     m_add->setEnabled(m_editRight);
     m_edit->setEnabled(m_editRight);
     m_delete->setEnabled(m_editRight);
@@ -226,7 +188,7 @@ void TQnBasePopEditShowForm::button1_priorClick()
 {
     if (!m_editSet || m_editSet->isEmpty())
         return;
-    m_editSet->Prior();
+    m_editSet->prior();
     if (m_editSet->isFirst())
         ShowWarning(QStringLiteral("已到第一个纪录"));
 }
@@ -235,7 +197,7 @@ void TQnBasePopEditShowForm::button1_nextClick()
 {
     if (!m_editSet || m_editSet->isEmpty())
         return;
-    m_editSet->Next();
+    m_editSet->next();
     if (m_editSet->isLast())
         ShowWarning(QStringLiteral("已到最后一个纪录"));
 }

@@ -7,6 +7,7 @@
 #include "gui/platform/MessageBoxes.h"
 #include "gui/widgets/QnComboEdit.h"
 #include "gui/widgets/QnEdit.h"
+#include "gui/widgets/WindowTag.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -53,8 +54,7 @@ bool selectOnEnter(QWidget* focus)
 bool isDataSetOfWindow(const QObject* o)
 {
     // Data sets tagged otherwise (look-up lists and the like) never hold the window open.
-    const QVariant tag = o->property("tag");
-    return !tag.isValid() || tag.toInt() == 0;
+    return qnTag(o) == WindowTag::None;
 }
 
 } // namespace
@@ -124,7 +124,7 @@ int TQnChild::ShowChild(int placement)
     }
     const QRect frame = m_window->frameGeometry();
     QRect area = main ? main->frameGeometry() : m_window->screen()->availableGeometry();
-    if (m_window->property("tag").toInt() == 10) {
+    if (qnTag(m_window) == WindowTag::KeepFont) {
         m_window->move(area.topLeft());
     } else {
         const int clientWidth = main ? main->width() : area.width();

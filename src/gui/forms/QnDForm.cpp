@@ -72,7 +72,7 @@ TQnDForm::TQnDForm(QWidget* parent) : TQnAppForm(parent)
 void TQnDForm::FormShow()
 {
     TQnAppForm::FormShow();
-    if (LookupRights()) {
+    if (lookupRights()) {
         button_add()->setEnabled(m_editRight);
         button_edit()->setEnabled(m_editRight);
         button_delete()->setEnabled(m_editRight);
@@ -157,7 +157,7 @@ void TQnDForm::button_PriorClick()
         ShowWarning(NoRecords);
         return;
     }
-    m_navigation->Prior();
+    m_navigation->prior();
     if (m_navigation->isFirst())
         ShowWarning(QStringLiteral("已到第一个纪录"));
 }
@@ -168,7 +168,7 @@ void TQnDForm::button_nextClick()
         ShowWarning(NoRecords);
         return;
     }
-    m_navigation->Next();
+    m_navigation->next();
     if (m_navigation->isLast())
         ShowWarning(QStringLiteral("已到最后一个纪录"));
 }

@@ -24,11 +24,11 @@ class TQnChild;
 //
 // Opening a program window (what every menu handler does):
 //     if (controller->ActivateIfOpen("ArchiveTypeForm")) return;
-//     if (!controller->HasProgramRight(group, program, ctx.UserId)) { ShowWarning(NoRightMessage(program)); return; }
+//     if (!controller->HasProgramRight(group, program, ctx.UserId)) { ShowWarning(noRightMessage(program)); return; }
 //     auto* form = new TArchiveTypeForm(mainWindow);            // carries a TQnChild, deletes itself on close
 //     const int id = TQnChild::of(form)->ShowChild(ctx.WindowPlacement);
 //     controller->RegisterChild("ArchiveTypeForm", form, handler, caption);
-// TMainForm::OpenProgram does exactly this.
+// MainForm::openProgram does exactly this.
 class TQnMain : public QObject
 {
     Q_OBJECT

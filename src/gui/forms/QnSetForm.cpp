@@ -7,11 +7,11 @@
 #include "gui/data/QnDataSource.h"
 #include "gui/data/QnNDBGrid.h"
 #include "gui/forms/QnChild.h"
-#include "gui/widgets/QnColor.h"
 #include "gui/widgets/QnComboBox.h"
 #include "gui/widgets/QnComboEdit.h"
 #include "gui/widgets/QnEdit.h"
 #include "gui/widgets/QnTreeView.h"
+#include "gui/widgets/WindowTag.h"
 
 #include "core/common/AppContext.h"
 #include "core/common/Clock.h"
@@ -33,9 +33,9 @@ void TQnSetForm::ResetInputMethod()
         return;
     const QList<QWidget*> all = m_window->findChildren<QWidget*>();
     for (QWidget* w : all) {
-        if (qnTag(w) == 100)
+        if (qnTag(w) == WindowTag::AlwaysEditable)
             continue;
-        if (auto* f = dynamic_cast<TQnFocusColor*>(w))
+        if (auto* f = dynamic_cast<InputControl*>(w))
             f->setImeName(QString());
     }
 }
@@ -58,13 +58,13 @@ void applyColourScheme(QWidget* window, const TQnChild* child)
     const QColor focus = child ? child->ColorOnFocus() : ctx.WindowFocusColor;
     const bool gb = (child ? child->Language() : ctx.Language) == QLatin1String("GB");
 
-    auto scheme = [&](TQnFocusColor* c, const QColor& colour, const QColor& onFocus) {
+    auto scheme = [&](InputControl* c, const QColor& colour, const QColor& onFocus) {
         c->setColor(colour);
         c->setColorOnFocus(onFocus);
         c->setRememberedColor(colour);
     };
     auto font = [&](QWidget* w, int size) {
-        if (!gb || qnTag(w) == 10)
+        if (!gb || qnTag(w) == WindowTag::KeepFont)
             return;
         QFont f(QStringLiteral("宋体"));
         f.setPointSize(size);
@@ -72,7 +72,7 @@ void applyColourScheme(QWidget* window, const TQnChild* child)
     };
 
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        const int tag = qnTag(w);
+        const WindowTag tag = qnTag(w);
         if (auto* grid = dynamic_cast<TQnNDBGrid*>(w)) {
             grid->setColor(color);
             grid->setColorOnFocus(color);
@@ -86,14 +86,14 @@ void applyColourScheme(QWidget* window, const TQnChild* child)
             font(tree, 10);
             continue;
         }
-        if (auto* f = dynamic_cast<TQnFocusColor*>(w)) {
+        if (auto* f = dynamic_cast<InputControl*>(w)) {
             const bool plainEdit = dynamic_cast<TQnEdit*>(w) && !dynamic_cast<TQnDBEdit*>(w);
             const bool tag100Kind = plainEdit || dynamic_cast<TQnListBox*>(w) ||
                                     (dynamic_cast<TQnComboBox*>(w) && !dynamic_cast<TQnDBComboBox*>(w)) ||
                                     dynamic_cast<TQnComboEdit*>(w) || dynamic_cast<TQnLComboEdit*>(w);
-            if (tag == 3 && dynamic_cast<TQnEdit*>(w))
+            if (tag == WindowTag::LabelLike && dynamic_cast<TQnEdit*>(w))
                 scheme(f, label, label);
-            else if (tag == 100 && tag100Kind)
+            else if (tag == WindowTag::AlwaysEditable && tag100Kind)
                 scheme(f, edit, focus);
             else
                 scheme(f, color, color);
@@ -101,7 +101,7 @@ void applyColourScheme(QWidget* window, const TQnChild* child)
             continue;
         }
         if (auto* l = qobject_cast<QLabel*>(w)) {
-            if (tag == 0 && gb) {
+            if (tag == WindowTag::None && gb) {
                 QFont f(QStringLiteral("宋体"));
                 f.setPointSize(9);
                 l->setFont(f);

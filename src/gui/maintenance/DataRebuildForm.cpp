@@ -185,7 +185,7 @@ void TDataRebuildForm::RepairTables()
         ShowWarning(QStringLiteral("数据库文件修复完成"));
         return;
     }
-    TMessageForm list(this);
+    MessageForm list(this);
     list.setLines(m_lines);
     list.setFileName(QStringLiteral("数据修复结果.txt"));
     list.raise();

@@ -91,7 +91,7 @@ TYearForm* TDeleteDataForm::yearForm()
 void TDeleteDataForm::FormShow()
 {
     TQnBaseForm::FormShow();
-    LookupRights();
+    lookupRights();
     m_group->setEnabled(EditRight());
 }
 

@@ -49,7 +49,7 @@ void TQnExcel::ExportToExcel(const TExcelFieldArray& columns, const TExcelFieldA
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = folder.filePath(fileNameFor(m_reportName) + QLatin1Char('-') + stamp + QLatin1Char('-') +
                                QString::number(n) + QStringLiteral(".xlsx"));
-    if (!SheetExport::ExportToXlsx(path, m_reportName, m_id, rows, columns, headings, closings))
+    if (!SheetExport::exportToXlsx(path, m_reportName, m_id, rows, columns, headings, closings))
         return;
     m_lastFile = path;
     if (!DesktopServices::openDocument(path))
@@ -74,7 +74,7 @@ bool QnQueryRows::first()
 
 bool QnQueryRows::next()
 {
-    return m_query && !m_query->isLast() && m_query->Next();
+    return m_query && !m_query->isLast() && m_query->next();
 }
 
 QString QnQueryRows::text(int field) const

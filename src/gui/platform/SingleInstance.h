@@ -16,7 +16,6 @@ public:
 
     // True when this process is the first. False when another one runs; it has been asked to come forward.
     bool claim();
-    bool isClaimed() const { return m_server != nullptr; }
     QString key() const { return m_key; }
 
     // "QN" + the application name, made distinct per settings folder (a user, or a test's temporary one).

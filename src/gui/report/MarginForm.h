@@ -17,8 +17,6 @@ public:
     explicit TMarginForm(TReportRunTime& runTime, QWidget* parent = nullptr);
 
     QSpinBox* leftBox() const { return m_left; }
-    QSpinBox* topBox() const { return m_top; }
-    QSpinBox* rightBox() const { return m_right; }
     QSpinBox* bottomBox() const { return m_bottom; }
     const QPageLayout& paper() const { return m_paper; }
 

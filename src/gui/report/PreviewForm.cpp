@@ -55,7 +55,7 @@ TPreviewForm::TPreviewForm(TReportRunTime& runTime, QWidget* parent) : QDialog(p
     m_canvas = new QWidget;
     m_canvas->setBackgroundRole(QPalette::Dark);
     m_scroll->setWidget(m_canvas);
-    m_view = new TReportPageView(m_canvas);
+    m_view = new ReportPageView(m_canvas);
     m_view->setReport(&m_pageReport);
     // The page is placed in the area the layout gives the viewport, which it knows only after the dialog's
     // own resize event.
@@ -85,7 +85,7 @@ TPreviewForm::TPreviewForm(TReportRunTime& runTime, QWidget* parent) : QDialog(p
     connect(m_pdf, &QToolButton::clicked, this, &TPreviewForm::exportPdf);
     connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
     // A click on the page makes the next zoom step start from 100 percent; the page stays as it is.
-    connect(m_view, &TReportPageView::clicked, this, [this] { m_zoom = 100; });
+    connect(m_view, &ReportPageView::clicked, this, [this] { m_zoom = 100; });
 
     showPage(1);
     fit();

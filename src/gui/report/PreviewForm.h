@@ -7,7 +7,7 @@
 class QLabel;
 class QToolButton;
 class QScrollArea;
-class TReportPageView;
+class ReportPageView;
 class TReportRunTime;
 
 // "打印预览": one finished page at a time, with paging, zoom, fit, page set-up, printing and PDF export.
@@ -60,7 +60,7 @@ private:
     bool m_stop = false;
     QScrollArea* m_scroll;
     QWidget* m_canvas;
-    TReportPageView* m_view;
+    ReportPageView* m_view;
     QLabel* m_status;
     QToolButton* m_first;
     QToolButton* m_prior;

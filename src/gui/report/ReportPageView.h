@@ -6,12 +6,12 @@ class TReportControl;
 
 // Draws a report page (or a template) on screen at a zoom, on a white sheet. The preview shows finished
 // pages in it; the designer will draw its template in it in edit mode.
-class TReportPageView : public QWidget
+class ReportPageView : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TReportPageView(QWidget* parent = nullptr);
+    explicit ReportPageView(QWidget* parent = nullptr);
 
     // Not owned; nullptr shows an empty sheet.
     void setReport(const TReportControl* report);

@@ -19,13 +19,13 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        PaintTitlePicture(p, rect(), 34);
+        paintTitlePicture(p, rect(), 34);
     }
 };
 
 } // namespace
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
+AboutForm::AboutForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("关于"));

@@ -3,9 +3,9 @@
 #include <QDialog>
 
 // "关于": the program's title picture with the version and the maker's contact lines.
-class TAboutForm : public QDialog
+class AboutForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TAboutForm(QWidget* parent = nullptr);
+    explicit AboutForm(QWidget* parent = nullptr);
 };

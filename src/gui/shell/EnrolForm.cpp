@@ -39,7 +39,7 @@ QLineEdit* field(QWidget* parent, const QString& name, QFormLayout* form, const 
 
 } // namespace
 
-TEnrolForm::TEnrolForm(QWidget* parent) : QDialog(parent)
+EnrolForm::EnrolForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("EnrolForm"));
     setWindowTitle(QStringLiteral("注册窗口"));
@@ -101,7 +101,7 @@ TEnrolForm::TEnrolForm(QWidget* parent) : QDialog(parent)
     ShellStyle::applyEntryColours(this);
     new TQnChild(this);
 
-    connect(m_ok, &QPushButton::clicked, this, &TEnrolForm::confirm);
+    connect(m_ok, &QPushButton::clicked, this, &EnrolForm::confirm);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, m_ok, &QPushButton::click);
     connect(new QShortcut(QKeySequence(Qt::Key_F4), this), &QShortcut::activated, m_close, &QPushButton::click);
@@ -110,7 +110,7 @@ TEnrolForm::TEnrolForm(QWidget* parent) : QDialog(parent)
     m_company->setFocus();
 }
 
-bool TEnrolForm::check()
+bool EnrolForm::check()
 {
     struct Check
     {
@@ -136,7 +136,7 @@ bool TEnrolForm::check()
     return true;
 }
 
-void TEnrolForm::confirm()
+void EnrolForm::confirm()
 {
     if (!check())
         return;
@@ -165,7 +165,7 @@ void TEnrolForm::confirm()
     ctx.CompanyName = company;
 
     hide();
-    TNumberingForm numbering(parentWidget());
+    NumberingForm numbering(parentWidget());
     numbering.exec();
 
     ShowWarning(QStringLiteral("您的用户名称是：") + m_userName->text() + QLatin1Char('\n') +
@@ -177,7 +177,7 @@ void TEnrolForm::confirm()
     Manual::open();
 }
 
-void TEnrolForm::registerReports()
+void EnrolForm::registerReports()
 {
     TQnThread progress;
     progress.setCaption(QStringLiteral("正在建立报表数据......"));

@@ -7,11 +7,11 @@ class QPushButton;
 
 // "注册窗口": the first run records the organisation and the first system administrator, then asks for the
 // numbering settings, confirms the user's logon data and registers the delivered reports.
-class TEnrolForm : public QDialog
+class EnrolForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TEnrolForm(QWidget* parent = nullptr);
+    explicit EnrolForm(QWidget* parent = nullptr);
 
 public slots:
     void confirm();

@@ -19,7 +19,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-TLogonForm::TLogonForm(QWidget* parent) : QDialog(parent)
+LogonForm::LogonForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("LogonForm"));
     setWindowTitle(QStringLiteral("用户登陆窗口"));
@@ -85,7 +85,7 @@ TLogonForm::TLogonForm(QWidget* parent) : QDialog(parent)
     ShellStyle::applyEntryColours(this);
     new TQnChild(this); // Enter moves from field to field
 
-    connect(m_ok, &QPushButton::clicked, this, &TLogonForm::confirm);
+    connect(m_ok, &QPushButton::clicked, this, &LogonForm::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
     connect(f3, &QShortcut::activated, m_ok, &QPushButton::click);
@@ -96,7 +96,7 @@ TLogonForm::TLogonForm(QWidget* parent) : QDialog(parent)
     m_user->setFocus();
 }
 
-void TLogonForm::confirm()
+void LogonForm::confirm()
 {
     const auto user = Logon::findUser(m_user->currentText(), m_password->text());
     if (user) {

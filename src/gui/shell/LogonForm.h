@@ -8,13 +8,13 @@ class QPushButton;
 
 // "用户登陆窗口": the user types a user number or picks a name, and the password. Four wrong attempts end
 // the program (the window closes with Rejected).
-class TLogonForm : public QDialog
+class LogonForm : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr int MaxFailures = 4;
 
-    explicit TLogonForm(QWidget* parent = nullptr);
+    explicit LogonForm(QWidget* parent = nullptr);
 
     int failures() const { return m_failures; }
 

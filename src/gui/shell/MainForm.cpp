@@ -15,6 +15,7 @@
 #include "gui/forms/QnMain.h"
 #include "gui/shell/AboutForm.h"
 #include "gui/shell/Manual.h"
+#include "gui/widgets/WindowTag.h"
 
 #include <QAction>
 #include <QDir>
@@ -55,7 +56,7 @@ struct EntryDef
     const char* name;
     const char* caption; // empty: computed (the detail query entry)
     int menu;            // 0 档案管理, 1 系统管理, 2 帮助
-    int tag;
+    WindowTag tag;
     const char* icon;
     Gate first;
     Gate second;
@@ -64,21 +65,24 @@ struct EntryDef
 };
 
 const EntryDef Entries[] = {
-    {"action_ArchiveType", "档案类别资料录入编辑", 0, 0, "archive-type", Gate::Rights, Gate::None, "", false},
-    {"action_Archive", "档案资料录入编辑管理", 0, 100, "archive", Gate::Rights, Gate::None, "", false},
-    {"action_DetailQuery", "", 0, 0, "detail-query", Gate::Rights, Gate::None, "", false},
-    {"action_LendQuery", "档案借阅记录查询管理", 0, 0, "lend-query", Gate::Rights, Gate::None, "", false},
-    {"action_Import", "EXCEL资料导入管理", 0, 0, "import", Gate::Rights, Gate::None, "", true},
-    {"action_Company", "单位名称录入编辑", 0, 0, "company", Gate::Rights, Gate::None, "", true},
-    {"action_Users", "用户管理", 1, 0, "users", Gate::Admin, Gate::None, "您没有在程序\"人员管理\"中的权限", false},
-    {"action_Password", "用户口令修改", 1, 0, "password", Gate::None, Gate::None, "", false},
-    {"action_Backup", "数据备份管理", 1, 0, "backup", Gate::Rights, Gate::NoWindows, "", true},
-    {"action_Restore", "数据恢复管理", 1, 0, "restore", Gate::Admin, Gate::NoWindows,
-     "只有系统管理员才能有恢复数据库的权限", false},
-    {"action_RemoveOld", "过时数据删除", 1, 0, "remove-old", Gate::NoWindows, Gate::Rights, "", true},
-    {"action_Repair", "数据修复管理", 1, 0, "repair", Gate::NoWindows, Gate::Admin, "您没有在程序\"数据修复\"中的权限",
+    {"action_ArchiveType", "档案类别资料录入编辑", 0, WindowTag::None, "archive-type", Gate::Rights, Gate::None, "",
      false},
-    {"action_Numbering", "编号方式设置修改", 1, 300, "numbering", Gate::Admin, Gate::NoWindows,
+    {"action_Archive", "档案资料录入编辑管理", 0, WindowTag::AlwaysEditable, "archive", Gate::Rights, Gate::None, "",
+     false},
+    {"action_DetailQuery", "", 0, WindowTag::None, "detail-query", Gate::Rights, Gate::None, "", false},
+    {"action_LendQuery", "档案借阅记录查询管理", 0, WindowTag::None, "lend-query", Gate::Rights, Gate::None, "", false},
+    {"action_Import", "EXCEL资料导入管理", 0, WindowTag::None, "import", Gate::Rights, Gate::None, "", true},
+    {"action_Company", "单位名称录入编辑", 0, WindowTag::None, "company", Gate::Rights, Gate::None, "", true},
+    {"action_Users", "用户管理", 1, WindowTag::None, "users", Gate::Admin, Gate::None,
+     "您没有在程序\"人员管理\"中的权限", false},
+    {"action_Password", "用户口令修改", 1, WindowTag::None, "password", Gate::None, Gate::None, "", false},
+    {"action_Backup", "数据备份管理", 1, WindowTag::None, "backup", Gate::Rights, Gate::NoWindows, "", true},
+    {"action_Restore", "数据恢复管理", 1, WindowTag::None, "restore", Gate::Admin, Gate::NoWindows,
+     "只有系统管理员才能有恢复数据库的权限", false},
+    {"action_RemoveOld", "过时数据删除", 1, WindowTag::None, "remove-old", Gate::NoWindows, Gate::Rights, "", true},
+    {"action_Repair", "数据修复管理", 1, WindowTag::None, "repair", Gate::NoWindows, Gate::Admin,
+     "您没有在程序\"数据修复\"中的权限", false},
+    {"action_Numbering", "编号方式设置修改", 1, WindowTag::LockedSetting, "numbering", Gate::Admin, Gate::NoWindows,
      "只有系统管理员才能有设置修改编号方式的权限", false},
 };
 
@@ -181,7 +185,7 @@ private:
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+MainForm::MainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("vuzazo"));
@@ -197,7 +201,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_qnMain->setIsHidePanel(false);
     m_qnMain->setHideToolBar(false);
     m_qnMain->setDataBaseName(QString::fromLatin1(Database::ConnectionName));
-    connect(m_qnMain, &TQnMain::entriesLockChanged, this, &TMainForm::refreshEntries);
+    connect(m_qnMain, &TQnMain::entriesLockChanged, this, &MainForm::refreshEntries);
 
     buildMenu();
     m_qnMain->setMainMenu(menuBar());
@@ -219,9 +223,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     refreshEntries();
 }
 
-TMainForm::~TMainForm() = default;
+MainForm::~MainForm() = default;
 
-QStringList TMainForm::entryNames()
+QStringList MainForm::entryNames()
 {
     QStringList names;
     for (const EntryDef& d : Entries)
@@ -230,17 +234,17 @@ QStringList TMainForm::entryNames()
     return names;
 }
 
-QAction* TMainForm::entry(const QString& name) const
+QAction* MainForm::entry(const QString& name) const
 {
     return m_entries.value(name);
 }
 
-QString TMainForm::detailEntryCaption() const
+QString MainForm::detailEntryCaption() const
 {
     return AppContext::instance().DetailName + QStringLiteral("查询管理");
 }
 
-void TMainForm::buildMenu()
+void MainForm::buildMenu()
 {
     QMenuBar* bar = menuBar();
     QMenu* menus[3] = {bar->addMenu(QStringLiteral("档案管理")), bar->addMenu(QStringLiteral("系统管理")),
@@ -256,7 +260,7 @@ void TMainForm::buildMenu()
         const QString caption = *d.caption ? QString::fromUtf8(d.caption) : detailEntryCaption();
         QAction* a = menus[d.menu]->addAction(icon(d.icon), caption);
         a->setObjectName(name);
-        a->setProperty("tag", d.tag);
+        setQnTag(a, d.tag);
         connect(a, &QAction::triggered, this, [this, name] { openEntry(name); });
         m_entries.insert(name, a);
     }
@@ -270,11 +274,11 @@ void TMainForm::buildMenu()
     QAction* help = menus[2]->addAction(icon("help"), QStringLiteral("帮助"));
     help->setObjectName(QStringLiteral("action_Help"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(help, &QAction::triggered, this, &TMainForm::showHelp);
+    connect(help, &QAction::triggered, this, &MainForm::showHelp);
     m_entries.insert(help->objectName(), help);
     QAction* about = menus[2]->addAction(icon("about"), QStringLiteral("关于"));
     about->setObjectName(QStringLiteral("action_About"));
-    connect(about, &QAction::triggered, this, &TMainForm::showAbout);
+    connect(about, &QAction::triggered, this, &MainForm::showAbout);
     m_entries.insert(about->objectName(), about);
 
     // The fourth menu lists the open program windows; hidden while there are none.
@@ -283,7 +287,7 @@ void TMainForm::buildMenu()
     windows->menuAction()->setVisible(false);
 }
 
-void TMainForm::buildToolBar()
+void MainForm::buildToolBar()
 {
     m_toolBar = addToolBar(QStringLiteral("工具栏"));
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
@@ -316,7 +320,7 @@ void TMainForm::buildToolBar()
             connect(a, &QAction::triggered, this, &QWidget::close);
             continue;
         }
-        a->setProperty("tag", entry(target) ? entry(target)->property("tag") : QVariant(0));
+        setQnTag(a, qnTag(entry(target)));
         connect(a, &QAction::triggered, this, [this, target] {
             if (QAction* e = entry(target); e && e->isEnabled())
                 e->trigger();
@@ -327,7 +331,7 @@ void TMainForm::buildToolBar()
     }
 }
 
-void TMainForm::buildClient()
+void MainForm::buildClient()
 {
     auto* client = new ClientPanel(this);
     m_client = client;
@@ -374,7 +378,7 @@ void TMainForm::buildClient()
     arrangePictures(5);
 }
 
-void TMainForm::arrangePictures(int columns)
+void MainForm::arrangePictures(int columns)
 {
     auto* grid = m_picturePanel->findChild<QGridLayout*>();
     if (!grid || (columns == m_pictureColumns))
@@ -388,7 +392,7 @@ void TMainForm::arrangePictures(int columns)
     m_picturePanel->adjustSize();
 }
 
-void TMainForm::buildStatusBar()
+void MainForm::buildStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
@@ -403,14 +407,14 @@ void TMainForm::buildStatusBar()
     bar->addWidget(m_datePanel, 1);
 }
 
-void TMainForm::refreshCaption()
+void MainForm::refreshCaption()
 {
     AppContext& ctx = AppContext::instance();
     ctx.CompanyName = LookupText(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE"));
     setWindowTitle(ctx.CompanyName + QStringLiteral("vuzazo"));
 }
 
-void TMainForm::readSettings()
+void MainForm::readSettings()
 {
     AppContext& ctx = AppContext::instance();
     refreshCaption();
@@ -423,7 +427,7 @@ void TMainForm::readSettings()
         if (target == QLatin1String("action_DetailQuery"))
             tool->setToolTip(detailEntryCaption());
 
-    LoadReminderSettings();
+    loadReminderSettings();
     if (ctx.ReminderField.isEmpty())
         ctx.ReminderDays = 0;
     LoadNumberingScheme();
@@ -437,14 +441,15 @@ void TMainForm::readSettings()
     client->update();
 }
 
-void TMainForm::refreshEntries()
+void MainForm::refreshEntries()
 {
     for (const EntryDef& d : Entries) {
         const QString name = QString::fromLatin1(d.name);
         QAction* a = entry(name);
         const bool available = ProgramWindows::find(name) != nullptr;
         a->setProperty("available", available);
-        a->setEnabled(available && !(entriesLocked() && (d.tag == 100 || d.tag == 300)));
+        a->setEnabled(available &&
+                      !(entriesLocked() && (d.tag == WindowTag::AlwaysEditable || d.tag == WindowTag::LockedSetting)));
         if (!available)
             a->setToolTip(QStringLiteral("此功能尚未提供"));
     }
@@ -459,17 +464,17 @@ void TMainForm::refreshEntries()
     }
 }
 
-void TMainForm::setEntriesLocked(bool locked)
+void MainForm::setEntriesLocked(bool locked)
 {
     m_qnMain->setEntriesLocked(locked);
 }
 
-bool TMainForm::entriesLocked() const
+bool MainForm::entriesLocked() const
 {
     return m_qnMain->entriesLocked();
 }
 
-void TMainForm::pictureActivated(const QString& entryName)
+void MainForm::pictureActivated(const QString& entryName)
 {
     QAction* a = entry(entryName);
     if (!a || !a->property("available").toBool())
@@ -481,15 +486,15 @@ void TMainForm::pictureActivated(const QString& entryName)
     a->trigger();
 }
 
-QWidget* TMainForm::OpenProgram(const QString& formName, const QString& group, const QString& program,
-                                const QString& caption, const std::function<QWidget*()>& create,
-                                const std::function<void()>& handler)
+QWidget* MainForm::openProgram(const QString& formName, const QString& group, const QString& program,
+                               const QString& caption, const std::function<QWidget*()>& create,
+                               const std::function<void()>& handler)
 {
     const AppContext& ctx = AppContext::instance();
     if (m_qnMain->ActivateIfOpen(formName))
         return m_qnMain->openWindow(formName);
     if (!group.isEmpty() && !m_qnMain->HasProgramRight(group, program, ctx.UserId)) {
-        ShowWarning(NoRightMessage(program));
+        ShowWarning(noRightMessage(program));
         return nullptr;
     }
     QWidget* window = create ? create() : nullptr;
@@ -505,7 +510,7 @@ QWidget* TMainForm::OpenProgram(const QString& formName, const QString& group, c
     return window;
 }
 
-void TMainForm::openEntry(const QString& name, const ProgramPreset& preset)
+void MainForm::openEntry(const QString& name, const ProgramPreset& preset)
 {
     const EntryDef* def = definition(name);
     const ProgramWindows::Entry* program = ProgramWindows::find(name);
@@ -532,7 +537,7 @@ void TMainForm::openEntry(const QString& name, const ProgramPreset& preset)
         case Gate::Rights:
             // Program windows check their right in the opening protocol; a procedure checks it here.
             if (!program->create && !m_qnMain->HasProgramRight(group, caption, ctx.UserId)) {
-                ShowWarning(NoRightMessage(caption));
+                ShowWarning(noRightMessage(caption));
                 return;
             }
             break;
@@ -543,7 +548,7 @@ void TMainForm::openEntry(const QString& name, const ProgramPreset& preset)
     if (program->create) {
         const bool rights = def->first == Gate::Rights || def->second == Gate::Rights;
         auto create = program->create;
-        OpenProgram(
+        openProgram(
             program->formName, rights ? group : QString(), caption, caption,
             [this, create, preset] { return create(*this, preset); }, [this, name] { openEntry(name); });
         return;
@@ -551,7 +556,7 @@ void TMainForm::openEntry(const QString& name, const ProgramPreset& preset)
     program->run(*this);
 }
 
-void TMainForm::showEvent(QShowEvent* event)
+void MainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (m_shownOnce)
@@ -561,10 +566,10 @@ void TMainForm::showEvent(QShowEvent* event)
     ctx.MainClientWidth = centralWidget()->width();
     ctx.MainClientHeight = centralWidget()->height();
     if (m_firstShowingEnabled)
-        QTimer::singleShot(0, this, &TMainForm::runFirstShowing);
+        QTimer::singleShot(0, this, &MainForm::runFirstShowing);
 }
 
-void TMainForm::resizeEvent(QResizeEvent* event)
+void MainForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     if (!m_picturePanel || !m_client)
@@ -579,7 +584,7 @@ void TMainForm::resizeEvent(QResizeEvent* event)
         QRect(QPoint(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2), size));
 }
 
-void TMainForm::runFirstShowing()
+void MainForm::runFirstShowing()
 {
     refreshCaption();
     const AppContext& ctx = AppContext::instance();
@@ -593,7 +598,7 @@ void TMainForm::runFirstShowing()
     overdueReminder();
 }
 
-void TMainForm::dateReminder()
+void MainForm::dateReminder()
 {
     const AppContext& ctx = AppContext::instance();
     const QString field = ctx.ReminderField;
@@ -630,7 +635,7 @@ void TMainForm::dateReminder()
     openEntry(QStringLiteral("action_Archive"), preset);
 }
 
-void TMainForm::overdueReminder()
+void MainForm::overdueReminder()
 {
     if (!SettingIsOn(QStringLiteral("过期未还提醒")) ||
         !m_qnMain->HasProgramRight(ArchiveGroup, QStringLiteral("档案借阅记录查询管理"), AppContext::instance().UserId))
@@ -659,7 +664,7 @@ void TMainForm::overdueReminder()
     openEntry(QStringLiteral("action_LendQuery"), preset);
 }
 
-void TMainForm::showHelp()
+void MainForm::showHelp()
 {
     QString page;
     if (Manual::open(&page))
@@ -671,9 +676,9 @@ void TMainForm::showHelp()
             QStringLiteral("没有找到能打开说明文件的浏览器,说明文件在:\n%1").arg(QDir::toNativeSeparators(page)));
 }
 
-void TMainForm::showAbout()
+void MainForm::showAbout()
 {
     if (!m_about)
-        m_about = new TAboutForm(this);
+        m_about = new AboutForm(this);
     m_about->exec();
 }

@@ -13,7 +13,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QToolBar;
-class TAboutForm;
+class AboutForm;
 class TQnMain;
 
 // The main window: the menu from which every screen is opened, the tool bar, the panel of large pictures
@@ -22,12 +22,12 @@ class TQnMain;
 // Menu entries are QActions named "action_…" (see entryNames()); an entry whose screen is not part of the
 // program yet is disabled. Entries tagged 100 (the archive entry) and 300 (numbering settings) are locked
 // by setEntriesLocked while an archive browser is open.
-class TMainForm : public QMainWindow
+class MainForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
-    ~TMainForm() override;
+    explicit MainForm(QWidget* parent = nullptr);
+    ~MainForm() override;
 
     TQnMain* QnMain() const { return m_qnMain; }
     QToolBar* mainToolBar() const { return m_toolBar; }
@@ -37,7 +37,7 @@ public:
     // Opens a program window by the protocol: brought to the front when open; otherwise the browse right
     // of program in group (no look-up when group is empty), create, show through its TQnChild, list under
     // "打开的窗口" with caption, where choosing it runs handler. Returns the window, or null.
-    QWidget* OpenProgram(const QString& formName, const QString& group, const QString& program, const QString& caption,
+    QWidget* openProgram(const QString& formName, const QString& group, const QString& program, const QString& caption,
                          const std::function<QWidget*()>& create, const std::function<void()>& handler);
 
     // Runs a menu entry as a click would, with a preset condition for the window it opens.
@@ -87,7 +87,7 @@ private:
     QLabel* m_datePanel = nullptr;
     QHash<QString, QAction*> m_entries;
     QList<QPair<QAction*, QString>> m_toolActions; // tool button, entry it clicks
-    QPointer<TAboutForm> m_about;
+    QPointer<AboutForm> m_about;
     bool m_shownOnce = false;
     bool m_firstShowingEnabled = true;
 };

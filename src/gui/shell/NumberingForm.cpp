@@ -24,7 +24,7 @@ const QString No = QStringLiteral("否");
 
 } // namespace
 
-TNumberingForm::TNumberingForm(QWidget* parent) : QDialog(parent)
+NumberingForm::NumberingForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NumberingForm"));
     setWindowTitle(QStringLiteral("编号方式设置窗口"));
@@ -92,11 +92,11 @@ TNumberingForm::TNumberingForm(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     ShellStyle::applyEntryColours(this);
 
-    connect(m_ok, &QPushButton::clicked, this, &TNumberingForm::confirm);
+    connect(m_ok, &QPushButton::clicked, this, &NumberingForm::confirm);
     setFixedSize(sizeHint());
 }
 
-void TNumberingForm::keyPressEvent(QKeyEvent* event)
+void NumberingForm::keyPressEvent(QKeyEvent* event)
 {
     // Esc means 确定 here: the window has nothing to cancel.
     if (event->key() == Qt::Key_Escape) {
@@ -106,7 +106,7 @@ void TNumberingForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TNumberingForm::confirm()
+void NumberingForm::confirm()
 {
     auto flag = [](bool on) { return on ? Yes : No; };
     WriteSetting(QStringLiteral("档案编号"), flag(m_archiveId->isChecked()));

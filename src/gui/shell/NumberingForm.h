@@ -8,11 +8,11 @@ class QPushButton;
 
 // "编号方式设置窗口": which numbers the program fills in by itself, the lending reminder, the backup at start,
 // and how archive numbers are checked for repeats. "确定" (and Esc) writes every setting.
-class TNumberingForm : public QDialog
+class NumberingForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TNumberingForm(QWidget* parent = nullptr);
+    explicit NumberingForm(QWidget* parent = nullptr);
 
 public slots:
     // Writes the settings and closes.

@@ -20,7 +20,7 @@ QHash<QString, ProgramWindows::Entry>& table()
     static QHash<QString, ProgramWindows::Entry> entries = {
         {QStringLiteral("action_Archive"),
          {QStringLiteral("ArchiveForm"),
-          [](TMainForm& main, const ProgramPreset& preset) -> QWidget* {
+          [](MainForm& main, const ProgramPreset& preset) -> QWidget* {
               auto* form = new TArchiveForm(&main);
               if (preset.isSet())
                   form->setPreset(preset.condition, preset.conditionCaption);
@@ -29,44 +29,44 @@ QHash<QString, ProgramWindows::Entry>& table()
           {}}},
         {QStringLiteral("action_ArchiveType"),
          {QStringLiteral("ArchiveTypeForm"),
-          [](TMainForm& main, const ProgramPreset&) -> QWidget* { return new TArchiveTypeForm(&main); },
+          [](MainForm& main, const ProgramPreset&) -> QWidget* { return new TArchiveTypeForm(&main); },
           {}}},
         {QStringLiteral("action_Company"),
          {QStringLiteral("CompanyForm"),
-          [](TMainForm& main, const ProgramPreset&) -> QWidget* { return new TCompanyForm(&main); },
+          [](MainForm& main, const ProgramPreset&) -> QWidget* { return new TCompanyForm(&main); },
           {}}},
         {QStringLiteral("action_Users"),
          {QStringLiteral("UserForm"),
-          [](TMainForm& main, const ProgramPreset&) -> QWidget* { return new TUserForm(&main); },
+          [](MainForm& main, const ProgramPreset&) -> QWidget* { return new TUserForm(&main); },
           {}}},
         {QStringLiteral("action_Password"),
          {QStringLiteral("PasswordForm"),
-          [](TMainForm& main, const ProgramPreset&) -> QWidget* { return new TPasswordForm(&main); },
+          [](MainForm& main, const ProgramPreset&) -> QWidget* { return new TPasswordForm(&main); },
           {}}},
         {QStringLiteral("action_Numbering"),
          {QString(),
           {},
-          [](TMainForm& main) {
-              TNumberingForm form(&main);
+          [](MainForm& main) {
+              NumberingForm form(&main);
               form.exec();
           }}},
         {QStringLiteral("action_Backup"),
-         {QString(), {}, [](TMainForm& main) { TQnBackup::of(&main)->BackupFromMenu(); }}},
+         {QString(), {}, [](MainForm& main) { TQnBackup::of(&main)->BackupFromMenu(); }}},
         {QString::fromLatin1(ProgramWindows::StartupBackup),
-         {QString(), {}, [](TMainForm& main) { TQnBackup::of(&main)->BackupAtStart(); }}},
+         {QString(), {}, [](MainForm& main) { TQnBackup::of(&main)->BackupAtStart(); }}},
         {QStringLiteral("action_Restore"),
-         {QString(), {}, [](TMainForm& main) { TQnBackup::of(&main)->RestoreFromMenu(); }}},
+         {QString(), {}, [](MainForm& main) { TQnBackup::of(&main)->RestoreFromMenu(); }}},
         {QStringLiteral("action_RemoveOld"),
          {QString(),
           {},
-          [](TMainForm& main) {
+          [](MainForm& main) {
               TDeleteDataForm form(&main);
               form.exec();
           }}},
         {QStringLiteral("action_Repair"),
          {QString(),
           {},
-          [](TMainForm& main) {
+          [](MainForm& main) {
               TDataRebuildForm form(&main);
               form.exec();
           }}},

@@ -5,7 +5,7 @@
 #include <functional>
 
 class QWidget;
-class TMainForm;
+class MainForm;
 
 // A condition handed to a program window that opens on a reminder instead of asking for one.
 struct ProgramPreset
@@ -18,7 +18,7 @@ struct ProgramPreset
 // What the entries of the main menu do, by the entry's objectName ("action_ArchiveType", …). An entry that
 // has nothing here is shown disabled. A screen joins the menu by adding its line to the table in
 // ProgramWindows.cpp:
-//     {"action_ArchiveType", {"ArchiveTypeForm", [](TMainForm& m, const ProgramPreset&) {
+//     {"action_ArchiveType", {"ArchiveTypeForm", [](MainForm& m, const ProgramPreset&) {
 //          return new TArchiveTypeForm(&m); }, {}}},
 namespace ProgramWindows {
 
@@ -28,9 +28,9 @@ struct Entry
     QString formName;
     // Creates the program window (a top-level window with a TQnChild that deletes itself when closed). The
     // main window opens it by the protocol: brought forward when open, else rights, create, show, register.
-    std::function<QWidget*(TMainForm& main, const ProgramPreset& preset)> create;
+    std::function<QWidget*(MainForm& main, const ProgramPreset& preset)> create;
     // Or runs a procedure or a modal window (backup, restore, repair...) when there is no program window.
-    std::function<void(TMainForm& main)> run;
+    std::function<void(MainForm& main)> run;
 
     bool isValid() const { return bool(create) || bool(run); }
 };

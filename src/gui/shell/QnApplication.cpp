@@ -22,7 +22,7 @@ QString className(const std::exception& error)
 void reportConversion(const QString& message)
 {
     if (message.contains(QLatin1String("is not a valid date")))
-        ShowWarning(DateFormatHint());
+        ShowWarning(dateFormatHint());
     else if (message.contains(QLatin1String("Format '%d' invalid or incompatible with argument")))
         ShowWarning(QStringLiteral("指定的格式与参数类型不匹配!"));
     else
@@ -55,9 +55,9 @@ void ReportException(const std::exception& error)
     }
 }
 
-TQnApplication::TQnApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+QnApplication::QnApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-bool TQnApplication::notify(QObject* receiver, QEvent* event)
+bool QnApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);

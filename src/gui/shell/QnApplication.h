@@ -6,11 +6,11 @@
 
 // The application object: every error that escapes an event handler ends in ReportException, and the
 // event loop goes on.
-class TQnApplication : public QApplication
+class QnApplication : public QApplication
 {
     Q_OBJECT
 public:
-    TQnApplication(int& argc, char** argv);
+    QnApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 
-void PaintTitlePicture(QPainter& p, const QRect& r, int titlePointSize)
+void paintTitlePicture(QPainter& p, const QRect& r, int titlePointSize)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -54,7 +54,7 @@ void PaintTitlePicture(QPainter& p, const QRect& r, int titlePointSize)
     p.restore();
 }
 
-TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+SplashForm::SplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("SplashForm"));
     setAttribute(Qt::WA_TranslucentBackground, false);
@@ -63,7 +63,7 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Q
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TSplashForm::showFor(int milliseconds)
+void SplashForm::showFor(int milliseconds)
 {
     show();
     raise();
@@ -76,10 +76,10 @@ void TSplashForm::showFor(int milliseconds)
     close();
 }
 
-void TSplashForm::paintEvent(QPaintEvent*)
+void SplashForm::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    PaintTitlePicture(p, rect(), 44);
+    paintTitlePicture(p, rect(), 44);
     p.setPen(QColor(255, 255, 255, 230));
     QFont f = font();
     f.setPointSize(12);

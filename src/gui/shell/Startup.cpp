@@ -78,13 +78,13 @@ bool openDatabase()
     return false;
 }
 
-bool logOnOrEnrol(TMainForm& main)
+bool logOnOrEnrol(MainForm& main)
 {
     if (Logon::administratorCount() > 0) {
-        TLogonForm logon(&main);
+        LogonForm logon(&main);
         return logon.exec() == QDialog::Accepted;
     }
-    TEnrolForm enrol(&main);
+    EnrolForm enrol(&main);
     return enrol.exec() == QDialog::Accepted;
 }
 
@@ -98,7 +98,7 @@ int run(QApplication& app, const Options& options)
     }
 
     {
-        TSplashForm splash;
+        SplashForm splash;
         AppContext::instance().LoginDate = Clock::todayText();
         splash.showFor(options.splashMilliseconds);
     }
@@ -107,7 +107,7 @@ int run(QApplication& app, const Options& options)
 
     int rc = 0;
     {
-        TMainForm main;
+        MainForm main;
         main.QnMain()->Start(&guard);
         if (logOnOrEnrol(main)) {
             main.refreshCaption();

@@ -3,7 +3,7 @@
 #include <QString>
 
 class QApplication;
-class TMainForm;
+class MainForm;
 
 // The program's start, in the order the user sees it: the single running instance, the splash window, the
 // database opened for this process alone, the main window, enrolment or logon, the message loop.
@@ -24,7 +24,7 @@ struct Options
 // Opens the database named by the machine settings; false after telling the user why not.
 bool openDatabase();
 // Enrolment when there is no administrator, logon otherwise; true when the user may go on.
-bool logOnOrEnrol(TMainForm& main);
+bool logOnOrEnrol(MainForm& main);
 
 // The whole program; returns the process exit code.
 int run(QApplication& app, const Options& options = Options());

@@ -16,7 +16,7 @@ public:
     TQnEdit* EditOld() const { return m_old; }
     TQnEdit* EditNew() const { return m_new; }
     TQnEdit* EditConfirm() const { return m_confirm; }
-    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* okButton() const { return m_ok; }
     QPushButton* CloseButton() const { return m_close; }
 
 public slots:

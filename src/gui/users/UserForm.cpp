@@ -34,13 +34,12 @@ const QString Table = QStringLiteral("SYS_USER_TABLE");
 const QString ListSql = QStringLiteral("SELECT  *  FROM  SYS_USER_TABLE  ORDER BY USE_ID");
 const QString AdminRow = QStringLiteral("是");
 
-TFieldsData field(const char* name, const char* caption, const char* kind, bool required, bool visible,
-                  const char* find)
+TFieldsData field(const char* name, const char* caption, FieldKind kind, bool required, bool visible, const char* find)
 {
     TFieldsData f;
     f.fieldName = QString::fromLatin1(name);
     f.caption = QString::fromUtf8(caption);
-    f.valueKind = QString::fromLatin1(kind);
+    f.valueKind = kind;
     f.required = required;
     f.visible = visible;
     f.findKind = QString::fromLatin1(find);
@@ -78,17 +77,19 @@ TUserForm::TUserForm(QWidget* parent) : TQnDForm(parent)
     Query()->setSql(ListSql);
     Query()->setKeyColumns({QStringLiteral("USE_ID")});
     Query()->setActiveControl(QStringLiteral("EditUseId"));
-    TFieldsData status = field("STOP_RIGHT", "用户状态", "C", true, true, "B");
-    status.editKind = QStringLiteral("B");
+    TFieldsData status = field("STOP_RIGHT", "用户状态", FieldKind::Text, true, true, "B");
+    status.editKind = EditKind::PickList;
     status.pickList = QStringLiteral("有效;停用");
     status.findText = status.pickList;
-    Query()->SetFieldsData(
-        {field("USE_ID", "用户编号", "C", true, true, "T"), field("USE_NAME", "用户姓名", "C", true, true, "T"),
-         field("SYS_USER", "是否系统用户", "C", false, false, ""), status, field("NOTE", "备注", "C", false, true, "T"),
-         field("CREATE_NAME", "建档人员", "C", false, true, "T"),
-         field("CREATE_DATE", "建档日期", "D", false, true, "D"), field("EDIT_NAME", "修改人员", "C", false, true, "T"),
-         field("EDIT_DATE", "修改日期", "D", false, true, "D"),
-         field("USE_PASSWORD", "用户口令", "C", false, false, "")});
+    Query()->SetFieldsData({field("USE_ID", "用户编号", FieldKind::Text, true, true, "T"),
+                            field("USE_NAME", "用户姓名", FieldKind::Text, true, true, "T"),
+                            field("SYS_USER", "是否系统用户", FieldKind::Text, false, false, ""), status,
+                            field("NOTE", "备注", FieldKind::Text, false, true, "T"),
+                            field("CREATE_NAME", "建档人员", FieldKind::Text, false, true, "T"),
+                            field("CREATE_DATE", "建档日期", FieldKind::Date, false, true, "D"),
+                            field("EDIT_NAME", "修改人员", FieldKind::Text, false, true, "T"),
+                            field("EDIT_DATE", "修改日期", FieldKind::Date, false, true, "D"),
+                            field("USE_PASSWORD", "用户口令", FieldKind::Text, false, false, "")});
     TCheckData uniqueId;
     uniqueId.head = QStringLiteral("SELECT USE_ID FROM SYS_USER_TABLE WHERE ");
     uniqueId.conditions = {TCheckFieldsData::same(QStringLiteral("USE_ID"))};
@@ -312,10 +313,10 @@ void TUserForm::stateChanged()
     const bool editing = Query()->isEditing();
     // A user number never changes once saved.
     if (Query()->state() == TQnQuery::Edit) {
-        m_useId->setReadOnly(true);
+        m_useId->setControlReadOnly(true);
         m_useId->setColor(DS()->BrowseColor());
     } else {
-        m_useId->setReadOnly(false);
+        m_useId->setControlReadOnly(false);
     }
     // Up and Down belong to the list while typing a record; Enter still moves on.
     QnChild()->setOptions(editing ? TQnChild::MoveOptions(TQnChild::moEnter)

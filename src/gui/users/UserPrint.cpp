@@ -30,7 +30,7 @@ TPrevForm* PrintUserList(QWidget* owner, const QString& listSql)
         return nullptr;
     }
 
-    auto report = std::make_shared<TListReport>();
+    auto report = std::make_shared<ListReport>();
     report->setTitle(Title);
     QString company = AppContext::instance().CompanyName;
     if (company.isEmpty())

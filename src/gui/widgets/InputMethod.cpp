@@ -1,7 +1,7 @@
 #include "gui/widgets/InputMethod.h"
 
-#include "gui/widgets/QnColor.h"
 #include "gui/widgets/QnInput.h"
+#include "gui/widgets/WindowTag.h"
 
 #include <QAbstractItemView>
 #include <QWidget>
@@ -10,7 +10,7 @@ namespace {
 
 bool takesName(QWidget* w)
 {
-    if (dynamic_cast<TQnFocusColor*>(w))
+    if (dynamic_cast<InputControl*>(w))
         return true;
     // The grids of the data screens keep the name for their cell editors.
     return w->inherits("TQnNDBGrid") || w->inherits("TQnDBGrid");
@@ -18,7 +18,7 @@ bool takesName(QWidget* w)
 
 void give(QWidget* w, const QString& imeName)
 {
-    if (auto* c = dynamic_cast<TQnFocusColor*>(w))
+    if (auto* c = dynamic_cast<InputControl*>(w))
         c->setImeName(imeName);
     else
         w->setProperty("ImeName", imeName);
@@ -40,7 +40,7 @@ void ApplyInputMethod(QWidget* window, const QString& imeName)
     if (!window)
         return;
     for (QWidget* w : window->findChildren<QWidget*>())
-        if (takesName(w) && qnTag(w) != 100)
+        if (takesName(w) && qnTag(w) != WindowTag::AlwaysEditable)
             give(w, imeName);
     for (QObject* o : window->findChildren<QObject*>())
         if (auto* receiver = dynamic_cast<ImeReceiver*>(o))
@@ -49,7 +49,7 @@ void ApplyInputMethod(QWidget* window, const QString& imeName)
 
 QString controlImeName(const QObject* control)
 {
-    if (auto* c = dynamic_cast<const TQnFocusColor*>(control))
+    if (auto* c = dynamic_cast<const InputControl*>(control))
         return c->ImeName();
     return control ? control->property("ImeName").toString() : QString();
 }

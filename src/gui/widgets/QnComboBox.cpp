@@ -6,10 +6,27 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-TQnComboBox::TQnComboBox(QWidget* parent) : QComboBox(parent), TQnFocusColor(this)
+TQnComboBox::TQnComboBox(QWidget* parent) : QComboBox(parent), InputControl(this)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+}
+
+namespace {
+
+void applyBrowsingOnly(QWidget* control, InputControl* input, const DataState& state)
+{
+    if (state.outOfTabOrder())
+        return;
+    input->setColors(state.color, state.focusColor);
+    control->setEnabled(state.tag == WindowTag::DisplayOnly || state.browsing);
+}
+
+} // namespace
+
+void TQnComboBox::applyDataState(const DataState& state)
+{
+    applyBrowsingOnly(this, this, state);
 }
 
 void TQnComboBox::keyPressEvent(QKeyEvent* event)
@@ -43,7 +60,12 @@ void TQnComboBox::focusOutEvent(QFocusEvent* event)
     QComboBox::focusOutEvent(event);
 }
 
-TQnListBox::TQnListBox(QWidget* parent) : QListWidget(parent), TQnFocusColor(this) {}
+TQnListBox::TQnListBox(QWidget* parent) : QListWidget(parent), InputControl(this) {}
+
+void TQnListBox::applyDataState(const DataState& state)
+{
+    applyBrowsingOnly(this, this, state);
+}
 
 void TQnListBox::focusInEvent(QFocusEvent* event)
 {

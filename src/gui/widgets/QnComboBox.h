@@ -7,7 +7,7 @@
 
 // The combo box of the data screens (editable unless told otherwise): focus colour, the key filter of its
 // EditType on the typed text, input-method memory.
-class TQnComboBox : public QComboBox, public TQnFocusColor
+class TQnComboBox : public QComboBox, public InputControl
 {
     Q_OBJECT
 public:
@@ -15,6 +15,9 @@ public:
 
     TEditTypes EditType() const { return m_editType; }
     void setEditType(TEditTypes type) { m_editType = type; }
+
+    // Usable only while browsing, unless always usable (tag 2).
+    void applyDataState(const DataState& state) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -26,11 +29,14 @@ private:
 };
 
 // The list box: focus colour; leaving it records the input method in use.
-class TQnListBox : public QListWidget, public TQnFocusColor
+class TQnListBox : public QListWidget, public InputControl
 {
     Q_OBJECT
 public:
     explicit TQnListBox(QWidget* parent = nullptr);
+
+    // Usable only while browsing, unless always usable (tag 2).
+    void applyDataState(const DataState& state) override;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

@@ -56,8 +56,72 @@ QPixmap ellipsisGlyph()
 
 } // namespace
 
-TQnCustomComboEdit::TQnCustomComboEdit(QWidget* parent)
-    : QLineEdit(parent), TQnFocusColor(this), m_button(new QToolButton(this))
+ComboEditBase::ComboEditBase(QWidget* parent) : QLineEdit(parent), InputControl(this) {}
+
+void ComboEditBase::setDirectInput(bool on)
+{
+    m_directInput = on;
+    applyReadOnly();
+}
+
+void ComboEditBase::setControlReadOnly(bool on)
+{
+    m_readOnly = on;
+    applyReadOnly();
+}
+
+void ComboEditBase::applyReadOnly()
+{
+    QLineEdit::setReadOnly(textReadOnly());
+}
+
+bool ComboEditBase::selectOnEnter()
+{
+    if (!m_onSelect)
+        return false;
+    bool value = false;
+    m_onSelect(value);
+    return value;
+}
+
+bool ComboEditBase::applyComboState(const DataState& state)
+{
+    if (state.outOfTabOrder() || (state.masterMode && state.tag == WindowTag::BrowseOnly))
+        return false;
+    setControlReadOnly(state.tag == WindowTag::DisplayOnly || state.tag == WindowTag::PickOnlyWhileBrowsing ||
+                       state.browsing);
+    setColors(state.color, state.focusColor);
+    return true;
+}
+
+void ComboEditBase::keyPressEvent(QKeyEvent* event)
+{
+    if (matches(m_clickKey, event) && effectiveButtonWidth() > 0) {
+        clickButton();
+        event->accept();
+        return;
+    }
+    if (QnInput::filterKey(this, m_editType, event)) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void ComboEditBase::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (QnInput::routeCommit(this, m_editType, event))
+        return;
+    QLineEdit::inputMethodEvent(event);
+}
+
+void ComboEditBase::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    placeButton();
+}
+
+TQnCustomComboEdit::TQnCustomComboEdit(QWidget* parent) : ComboEditBase(parent), m_button(new QToolButton(this))
 {
     m_button->setObjectName(QStringLiteral("ComboButton"));
     m_button->setAutoRaise(true);
@@ -123,7 +187,7 @@ void TQnCustomComboEdit::setGlyph(const QPixmap& glyph)
     applyGlyph();
 }
 
-void TQnCustomComboEdit::setGlyphKind(TGlyphKind kind)
+void TQnCustomComboEdit::setGlyphKind(ButtonGlyphKind kind)
 {
     m_glyphKind = kind;
     applyGlyph();
@@ -160,30 +224,13 @@ void TQnCustomComboEdit::applyGlyph()
     placeButton();
 }
 
-void TQnCustomComboEdit::setDirectInput(bool on)
+void TQnCustomComboEdit::applyButtonState(const DataState& state)
 {
-    m_directInput = on;
-    applyReadOnly();
-}
-
-void TQnCustomComboEdit::setReadOnly(bool on)
-{
-    m_readOnly = on;
-    applyReadOnly();
-}
-
-void TQnCustomComboEdit::applyReadOnly()
-{
-    QLineEdit::setReadOnly(textReadOnly());
-}
-
-bool TQnCustomComboEdit::selectOnEnter()
-{
-    if (!m_onSelect)
-        return false;
-    bool value = false;
-    m_onSelect(value);
-    return value;
+    if (!applyComboState(state))
+        return;
+    const bool pickWhileBrowsing =
+        state.tag == WindowTag::PickWhileBrowsing || state.tag == WindowTag::PickOnlyWhileBrowsing;
+    setButtonEnabled(pickWhileBrowsing ? state.browsing : !m_readOnly);
 }
 
 int TQnCustomComboEdit::effectiveButtonWidth() const
@@ -206,27 +253,6 @@ void TQnCustomComboEdit::placeButton()
     setTextMargins(0, 0, w, 0);
 }
 
-void TQnCustomComboEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (matches(m_clickKey, event) && effectiveButtonWidth() > 0) {
-        clickButton();
-        event->accept();
-        return;
-    }
-    if (QnInput::filterKey(this, m_editType, event)) {
-        event->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void TQnCustomComboEdit::inputMethodEvent(QInputMethodEvent* event)
-{
-    if (QnInput::routeCommit(this, m_editType, event))
-        return;
-    QLineEdit::inputMethodEvent(event);
-}
-
 void TQnCustomComboEdit::focusInEvent(QFocusEvent* event)
 {
     if (fieldEntered(event)) {
@@ -244,12 +270,6 @@ void TQnCustomComboEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
 }
 
-void TQnCustomComboEdit::resizeEvent(QResizeEvent* event)
-{
-    QLineEdit::resizeEvent(event);
-    placeButton();
-}
-
 void TQnCustomComboEdit::changeEvent(QEvent* event)
 {
     QLineEdit::changeEvent(event);
@@ -257,15 +277,14 @@ void TQnCustomComboEdit::changeEvent(QEvent* event)
         placeButton();
 }
 
-TQnLCustomComboEdit::TQnLCustomComboEdit(QWidget* parent)
-    : QLineEdit(parent), TQnFocusColor(this), m_label(new QLabel(this))
+TQnLCustomComboEdit::TQnLCustomComboEdit(QWidget* parent) : ComboEditBase(parent), m_label(new QLabel(this))
 {
     m_label->setObjectName(QStringLiteral("ComboCaption"));
     m_label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_label->setContentsMargins(0, 2, 0, 0);
     m_label->setCursor(Qt::PointingHandCursor);
     m_label->installEventFilter(this);
-    placeLabel();
+    placeButton();
 }
 
 QString TQnLCustomComboEdit::ButtonCaption() const
@@ -310,33 +329,7 @@ void TQnLCustomComboEdit::setButtonHint(const QString& hint)
 void TQnLCustomComboEdit::setButtonWidth(int width)
 {
     m_buttonWidth = std::max(0, width);
-    placeLabel();
-}
-
-void TQnLCustomComboEdit::setDirectInput(bool on)
-{
-    m_directInput = on;
-    applyReadOnly();
-}
-
-void TQnLCustomComboEdit::setReadOnly(bool on)
-{
-    m_readOnly = on;
-    applyReadOnly();
-}
-
-void TQnLCustomComboEdit::applyReadOnly()
-{
-    QLineEdit::setReadOnly(textReadOnly());
-}
-
-bool TQnLCustomComboEdit::selectOnEnter()
-{
-    if (!m_onSelect)
-        return false;
-    bool value = false;
-    m_onSelect(value);
-    return value;
+    placeButton();
 }
 
 bool TQnLCustomComboEdit::eventFilter(QObject* watched, QEvent* event)
@@ -348,27 +341,6 @@ bool TQnLCustomComboEdit::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QLineEdit::eventFilter(watched, event);
-}
-
-void TQnLCustomComboEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (matches(m_clickKey, event) && m_buttonWidth > 0) {
-        emit buttonClicked();
-        event->accept();
-        return;
-    }
-    if (QnInput::filterKey(this, m_editType, event)) {
-        event->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void TQnLCustomComboEdit::inputMethodEvent(QInputMethodEvent* event)
-{
-    if (QnInput::routeCommit(this, m_editType, event))
-        return;
-    QLineEdit::inputMethodEvent(event);
 }
 
 void TQnLCustomComboEdit::focusInEvent(QFocusEvent* event)
@@ -388,13 +360,7 @@ void TQnLCustomComboEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
 }
 
-void TQnLCustomComboEdit::resizeEvent(QResizeEvent* event)
-{
-    QLineEdit::resizeEvent(event);
-    placeLabel();
-}
-
-void TQnLCustomComboEdit::placeLabel()
+void TQnLCustomComboEdit::placeButton()
 {
     const int fw = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     m_label->setGeometry(width() - fw - m_buttonWidth, fw, m_buttonWidth, std::max(0, height() - 2 * fw));

@@ -9,7 +9,7 @@
 class QLabel;
 class QToolButton;
 
-enum TGlyphKind
+enum ButtonGlyphKind
 {
     gkCustom,
     gkDefault,
@@ -17,16 +17,68 @@ enum TGlyphKind
     gkEllipsis
 };
 
-// An edit with a button at its right end that opens a picker (dates, value lists, files). The text never
-// runs under the button; the button works even when the text cannot be typed (DirectInput off).
-class TQnCustomComboEdit : public QLineEdit, public TQnFocusColor, public EnterSelect
+// What both combo edits share: an edit whose right end holds a button (or a caption working as one) that
+// opens a picker (dates, value lists, files). The text never runs under it; the button works even when the
+// text cannot be typed (DirectInput off). ClickKey clicks it from the keyboard.
+class ComboEditBase : public QLineEdit, public InputControl, public EnterSelect
+{
+    Q_OBJECT
+public:
+    TEditTypes EditType() const { return m_editType; }
+    void setEditType(TEditTypes type) { m_editType = type; }
+    QKeySequence ClickKey() const { return m_clickKey; }
+    void setClickKey(const QKeySequence& key) { m_clickKey = key; }
+    bool DirectInput() const { return m_directInput; }
+    void setDirectInput(bool on);
+    bool ReadOnly() const { return m_readOnly; }
+    // The control's own read-only state; the text is read-only when this is on or DirectInput is off. (Not
+    // QLineEdit::setReadOnly, which sets the text's state alone.)
+    void setControlReadOnly(bool on);
+
+    void setOnSelect(QnSelectEvent handler) { m_onSelect = std::move(handler); }
+    bool hasOnSelect() const { return bool(m_onSelect); }
+    bool selectOnEnter() override;
+
+    // The width the button takes now (0 when hidden).
+    virtual int effectiveButtonWidth() const = 0;
+    // Clicks the button as the user would (only when it can be clicked).
+    virtual void clickButton() = 0;
+
+signals:
+    void buttonClicked();
+
+protected:
+    explicit ComboEditBase(QWidget* parent);
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Puts the button at the right end and keeps the text clear of it.
+    virtual void placeButton() = 0;
+    // Read-only state as the data link sees it (the data-aware variants add their own condition).
+    virtual bool textReadOnly() const { return m_readOnly || !m_directInput; }
+    void applyReadOnly();
+    // The data source's rules shared by the combo edits (read-only unless editing, always with tag 2 or 7;
+    // left alone in master mode with tag 5); false when the control was left alone.
+    bool applyComboState(const DataState& state);
+
+    TEditTypes m_editType = etString;
+    QnSelectEvent m_onSelect;
+    QKeySequence m_clickKey = QKeySequence(Qt::ALT | Qt::Key_Down);
+    bool m_directInput = true;
+    bool m_readOnly = false;
+
+private:
+    // The text's state follows the control's: callers set it through setControlReadOnly.
+    using QLineEdit::setReadOnly;
+};
+
+// The combo edit with a tool button.
+class TQnCustomComboEdit : public ComboEditBase
 {
     Q_OBJECT
 public:
     explicit TQnCustomComboEdit(QWidget* parent = nullptr);
-
-    TEditTypes EditType() const { return m_editType; }
-    void setEditType(TEditTypes type) { m_editType = type; }
 
     bool ButtonEnabled() const { return m_buttonEnabled; }
     // Off also hides the button (its width becomes 0) while ButtonVisible is on; on brings it back.
@@ -41,47 +93,22 @@ public:
     void setButtonCaption(const QString& caption);
     QPixmap Glyph() const { return m_glyph; }
     void setGlyph(const QPixmap& glyph);
-    TGlyphKind GlyphKind() const { return m_glyphKind; }
-    void setGlyphKind(TGlyphKind kind);
-    int NumGlyphs() const { return m_numGlyphs; }
-    void setNumGlyphs(int n) { m_numGlyphs = n; }
-    QKeySequence ClickKey() const { return m_clickKey; }
-    void setClickKey(const QKeySequence& key) { m_clickKey = key; }
-    bool DirectInput() const { return m_directInput; }
-    void setDirectInput(bool on);
-    bool ReadOnly() const { return m_readOnly; }
-    // The control's own read-only state; the text is read-only when this is on or DirectInput is off.
-    void setReadOnly(bool on);
-
-    void setOnSelect(TQnSelectEvent handler) { m_onSelect = std::move(handler); }
-    bool hasOnSelect() const { return bool(m_onSelect); }
-    bool selectOnEnter() override;
+    ButtonGlyphKind GlyphKind() const { return m_glyphKind; }
+    void setGlyphKind(ButtonGlyphKind kind);
 
     QToolButton* button() const { return m_button; }
-    // The width the button takes now (0 when hidden).
-    int effectiveButtonWidth() const;
-    // Clicks the button as the user would (only when it can be clicked).
-    void clickButton();
-
-signals:
-    void buttonClicked();
+    int effectiveButtonWidth() const override;
+    void clickButton() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
-    // Read-only state as the data link sees it (the data-aware variant adds its own condition).
-    virtual bool textReadOnly() const { return m_readOnly || !m_directInput; }
-    void applyReadOnly();
-
-    TEditTypes m_editType = etString;
-    TQnSelectEvent m_onSelect;
+    void placeButton() override;
+    // The shared rules, then the button: usable while editing, or with tag 6 or 7 only while browsing.
+    void applyButtonState(const DataState& state);
 
 private:
-    void placeButton();
     void applyGlyph();
 
     QToolButton* m_button;
@@ -90,11 +117,7 @@ private:
     int m_buttonWidth = 21;
     int m_hiddenWidth = 0; // the width to restore when the button is enabled again
     QPixmap m_glyph;
-    TGlyphKind m_glyphKind = gkCustom;
-    int m_numGlyphs = 1;
-    QKeySequence m_clickKey = QKeySequence(Qt::ALT | Qt::Key_Down);
-    bool m_directInput = true;
-    bool m_readOnly = false;
+    ButtonGlyphKind m_glyphKind = gkCustom;
 };
 
 class TQnComboEdit : public TQnCustomComboEdit
@@ -102,18 +125,18 @@ class TQnComboEdit : public TQnCustomComboEdit
     Q_OBJECT
 public:
     explicit TQnComboEdit(QWidget* parent = nullptr) : TQnCustomComboEdit(parent) {}
+
+    void applyDataState(const DataState& state) override { applyButtonState(state); }
 };
 
 // The variant whose "button" is a caption (a unit, a hint) at the right end of the edit; clicking it works
 // as the button. It leaves the input method alone.
-class TQnLCustomComboEdit : public QLineEdit, public TQnFocusColor, public EnterSelect
+class TQnLCustomComboEdit : public ComboEditBase
 {
     Q_OBJECT
 public:
     explicit TQnLCustomComboEdit(QWidget* parent = nullptr);
 
-    TEditTypes EditType() const { return m_editType; }
-    void setEditType(TEditTypes type) { m_editType = type; }
     QString ButtonCaption() const;
     void setButtonCaption(const QString& caption);
     QFont ButtonFont() const;
@@ -124,44 +147,22 @@ public:
     void setButtonHint(const QString& hint);
     int ButtonWidth() const { return m_buttonWidth; }
     void setButtonWidth(int width);
-    QKeySequence ClickKey() const { return m_clickKey; }
-    void setClickKey(const QKeySequence& key) { m_clickKey = key; }
-    bool DirectInput() const { return m_directInput; }
-    void setDirectInput(bool on);
-    bool ReadOnly() const { return m_readOnly; }
-    void setReadOnly(bool on);
-
-    void setOnSelect(TQnSelectEvent handler) { m_onSelect = std::move(handler); }
-    bool hasOnSelect() const { return bool(m_onSelect); }
-    bool selectOnEnter() override;
 
     QLabel* captionLabel() const { return m_label; }
-
-signals:
-    void buttonClicked();
+    int effectiveButtonWidth() const override { return m_buttonWidth; }
+    void clickButton() override { emit buttonClicked(); }
+    void applyDataState(const DataState& state) override { applyComboState(state); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    virtual bool textReadOnly() const { return m_readOnly || !m_directInput; }
-    void applyReadOnly();
-
-    TEditTypes m_editType = etString;
-    TQnSelectEvent m_onSelect;
+    void placeButton() override;
 
 private:
-    void placeLabel();
-
     QLabel* m_label;
     QColor m_buttonColor;
     int m_buttonWidth = 21;
-    QKeySequence m_clickKey = QKeySequence(Qt::ALT | Qt::Key_Down);
-    bool m_directInput = true;
-    bool m_readOnly = false;
 };
 
 class TQnLComboEdit : public TQnLCustomComboEdit

@@ -21,7 +21,7 @@ bool routeCommit(QLineEdit* edit, TEditTypes type, QInputMethodEvent* event)
 }
 } // namespace QnInput
 
-TQnEdit::TQnEdit(QWidget* parent) : QLineEdit(parent), TQnFocusColor(this) {}
+TQnEdit::TQnEdit(QWidget* parent) : QLineEdit(parent), InputControl(this) {}
 
 bool TQnEdit::selectOnEnter()
 {
@@ -30,6 +30,14 @@ bool TQnEdit::selectOnEnter()
     bool value = false;
     m_onSelect(value);
     return value;
+}
+
+void TQnEdit::applyDataState(const DataState& state)
+{
+    if (state.outOfTabOrder())
+        return;
+    setReadOnly(state.tag == WindowTag::DisplayOnly || state.browsing);
+    setColors(state.color, state.focusColor);
 }
 
 void TQnEdit::keyPressEvent(QKeyEvent* event)
@@ -65,7 +73,7 @@ void TQnEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
 }
 
-TQnMEdit::TQnMEdit(QWidget* parent) : QLineEdit(parent), TQnFocusColor(this) {}
+TQnMEdit::TQnMEdit(QWidget* parent) : QLineEdit(parent), InputControl(this) {}
 
 bool TQnMEdit::selectOnEnter()
 {

@@ -9,10 +9,10 @@
 
 // Enter in a field with an OnSelect handler: the handler is called with value false and may set it true to
 // keep the focus (it consumed the Enter, e.g. by opening a picker).
-using TQnSelectEvent = std::function<void(bool& value)>;
+using QnSelectEvent = std::function<void(bool& value)>;
 
 // The plain edit of the data screens: focus colour, the key filter of its EditType and input-method memory.
-class TQnEdit : public QLineEdit, public TQnFocusColor, public EnterSelect
+class TQnEdit : public QLineEdit, public InputControl, public EnterSelect
 {
     Q_OBJECT
 public:
@@ -21,10 +21,12 @@ public:
     TEditTypes EditType() const { return m_editType; }
     void setEditType(TEditTypes type) { m_editType = type; }
 
-    void setOnSelect(TQnSelectEvent handler) { m_onSelect = std::move(handler); }
+    void setOnSelect(QnSelectEvent handler) { m_onSelect = std::move(handler); }
     bool hasOnSelect() const { return bool(m_onSelect); }
     // Called by the window's key handling for Enter; true keeps the focus here.
     bool selectOnEnter() override;
+    // Read-only while browsing and when display-only (tag 2).
+    void applyDataState(const DataState& state) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -33,17 +35,17 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
     TEditTypes m_editType = etString;
-    TQnSelectEvent m_onSelect;
+    QnSelectEvent m_onSelect;
 };
 
 // The masked edit: always a text field (input method on), focus colour, OnSelect. The mask is Qt's input mask.
-class TQnMEdit : public QLineEdit, public TQnFocusColor, public EnterSelect
+class TQnMEdit : public QLineEdit, public InputControl, public EnterSelect
 {
     Q_OBJECT
 public:
     explicit TQnMEdit(QWidget* parent = nullptr);
 
-    void setOnSelect(TQnSelectEvent handler) { m_onSelect = std::move(handler); }
+    void setOnSelect(QnSelectEvent handler) { m_onSelect = std::move(handler); }
     bool hasOnSelect() const { return bool(m_onSelect); }
     bool selectOnEnter() override;
 
@@ -52,7 +54,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    TQnSelectEvent m_onSelect;
+    QnSelectEvent m_onSelect;
 };
 
 namespace QnInput {

@@ -175,13 +175,13 @@ void setBackground(QWidget* control, const QColor& color)
 
 } // namespace QnInput
 
-TQnFocusColor::TQnFocusColor(QWidget* self) : m_self(self), m_colorOnFocus(QColor(0, 255, 255))
+InputControl::InputControl(QWidget* self) : m_self(self), m_colorOnFocus(QColor(0, 255, 255))
 {
     m_color = QnInput::backgroundOf(self);
     m_remembered = m_color;
 }
 
-void TQnFocusColor::setColor(const QColor& color)
+void InputControl::setColor(const QColor& color)
 {
     m_color = color;
     if (m_focused && m_focusColorChange) {
@@ -193,19 +193,19 @@ void TQnFocusColor::setColor(const QColor& color)
     paintColor(color);
 }
 
-void TQnFocusColor::setColorOnFocus(const QColor& color)
+void InputControl::setColorOnFocus(const QColor& color)
 {
     m_colorOnFocus = color;
     if (m_focused && m_focusColorChange)
         paintColor(color);
 }
 
-QColor TQnFocusColor::shownColor() const
+QColor InputControl::shownColor() const
 {
     return QnInput::backgroundOf(m_self);
 }
 
-bool TQnFocusColor::fieldEntered(const QFocusEvent* event)
+bool InputControl::fieldEntered(const QFocusEvent* event)
 {
     if (event->reason() == Qt::PopupFocusReason || m_focused)
         return false;
@@ -213,7 +213,7 @@ bool TQnFocusColor::fieldEntered(const QFocusEvent* event)
     return true;
 }
 
-bool TQnFocusColor::fieldLeft(const QFocusEvent* event)
+bool InputControl::fieldLeft(const QFocusEvent* event)
 {
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason || !m_focused)
         return false;
@@ -221,7 +221,7 @@ bool TQnFocusColor::fieldLeft(const QFocusEvent* event)
     return true;
 }
 
-void TQnFocusColor::focusEntered()
+void InputControl::focusEntered()
 {
     m_focused = true;
     if (!m_focusColorChange)
@@ -230,7 +230,7 @@ void TQnFocusColor::focusEntered()
     paintColor(m_colorOnFocus);
 }
 
-void TQnFocusColor::focusLeft()
+void InputControl::focusLeft()
 {
     m_focused = false;
     if (!m_focusColorChange)
@@ -239,7 +239,7 @@ void TQnFocusColor::focusLeft()
     paintColor(m_remembered);
 }
 
-void TQnFocusColor::paintColor(const QColor& color)
+void InputControl::paintColor(const QColor& color)
 {
     QnInput::setBackground(m_self, color);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/WindowTag.h"
+
 #include <QColor>
 #include <QString>
 
@@ -56,12 +58,36 @@ bool unlimited(const QLineEdit* edit);
 
 } // namespace QnInput
 
-// The focus colour every input control carries: while focused (and FocusColorChange is on) the control shows
-// ColorOnFocus and remembers the colour it had, which comes back when it loses the focus.
-class TQnFocusColor
+// What a data source asks of the input controls of its window when its data set changes state.
+struct DataState
+{
+    WindowTag tag = WindowTag::None; // the control's tag, less Detail in detail mode
+    bool browsing = true;            // the data set is neither adding nor editing
+    bool masterMode = false;
+    bool detailMode = false;
+    QColor color;
+    QColor focusColor;
+
+    // Display-only edits out of the tab order: only the data-aware edit takes part.
+    bool outOfTabOrder() const { return tag == WindowTag::LabelLike || tag == WindowTag::OutOfTabOrder; }
+};
+
+// The base of every input control: the focus colour (while focused, and FocusColorChange on, the control
+// shows ColorOnFocus and remembers the colour it had, which comes back when it loses the focus), the input
+// method name, and the control's part in its data source's state changes.
+class InputControl
 {
 public:
-    virtual ~TQnFocusColor() = default;
+    virtual ~InputControl() = default;
+
+    // Read-only state, colours and button for the state of the window's data set; the data source has left
+    // out the controls its mode does not govern. Controls that take no part keep this default.
+    virtual void applyDataState(const DataState& /*state*/) {}
+    void setColors(const QColor& color, const QColor& onFocus)
+    {
+        setColor(color);
+        setColorOnFocus(onFocus);
+    }
 
     QColor Color() const { return m_color; }
     // Sets the colour; a focused control remembers it and keeps showing its focus colour.
@@ -70,7 +96,6 @@ public:
     void setColorOnFocus(const QColor& color);
     bool FocusColorChange() const { return m_focusColorChange; }
     void setFocusColorChange(bool on) { m_focusColorChange = on; }
-    QColor rememberedColor() const { return m_remembered; }
     void setRememberedColor(const QColor& color) { m_remembered = color; }
     // The colour on the screen now.
     QColor shownColor() const;
@@ -80,7 +105,7 @@ public:
     void setImeName(const QString& name) { m_imeName = name; }
 
 protected:
-    explicit TQnFocusColor(QWidget* self);
+    explicit InputControl(QWidget* self);
     // Focus changes of the control: true when the field was entered (or left) by the user's moving the
     // focus; popups, and leaving and coming back to the window, neither enter nor leave the field. The
     // focus colour is applied here.

@@ -19,7 +19,7 @@ void TQnPanel::setCaption(const QString& caption)
     update();
 }
 
-void TQnPanel::setBorderLine(TBorderLine line)
+void TQnPanel::setBorderLine(BorderLineKind line)
 {
     m_borderLine = line;
     updateMargins();
@@ -63,7 +63,7 @@ void TQnPanel::setShadowWidth(int width)
     update();
 }
 
-void TQnPanel::setTextStyle(TTextStyle style)
+void TQnPanel::setTextStyle(TextStyleKind style)
 {
     m_textStyle = style;
     update();
@@ -133,7 +133,7 @@ void TCustomExtLabel::setDarkColor(const QColor& color)
     update();
 }
 
-void TCustomExtLabel::setDrawType(TDrawType type)
+void TCustomExtLabel::setDrawType(DrawTypeKind type)
 {
     m_drawType = type;
     updateGeometry();

@@ -10,13 +10,13 @@ class TQnPanel : public QWidget
 {
     Q_OBJECT
 public:
-    enum TBorderLine
+    enum BorderLineKind
     {
         blNone,
         blRaised,
         blLowered
     };
-    enum TTextStyle
+    enum TextStyleKind
     {
         txNone,
         txLowered,
@@ -27,8 +27,8 @@ public:
 
     QString Caption() const { return m_caption; }
     void setCaption(const QString& caption);
-    TBorderLine BorderLine() const { return m_borderLine; }
-    void setBorderLine(TBorderLine line);
+    BorderLineKind BorderLine() const { return m_borderLine; }
+    void setBorderLine(BorderLineKind line);
     QColor Color() const { return m_color; }
     void setColor(const QColor& color);
     QColor Color_High() const { return m_high; }
@@ -41,8 +41,8 @@ public:
     void setShadowColor(const QColor& color);
     int ShadowWidth() const { return m_shadowWidth; }
     void setShadowWidth(int width);
-    TTextStyle TextStyle() const { return m_textStyle; }
-    void setTextStyle(TTextStyle style);
+    TextStyleKind TextStyle() const { return m_textStyle; }
+    void setTextStyle(TextStyleKind style);
 
     // The face rectangle (the panel less its shadow).
     QRect faceRect() const;
@@ -56,14 +56,14 @@ private:
     void updateMargins();
 
     QString m_caption;
-    TBorderLine m_borderLine = blRaised;
+    BorderLineKind m_borderLine = blRaised;
     QColor m_color;
     QColor m_high;
     QColor m_low;
     QColor m_face;
     QColor m_shadow;
     int m_shadowWidth = 2;
-    TTextStyle m_textStyle = txRaised;
+    TextStyleKind m_textStyle = txRaised;
 };
 
 // A label drawn with a light and/or dark copy behind its text, for captions that stand out of the window.
@@ -71,7 +71,7 @@ class TCustomExtLabel : public QLabel
 {
     Q_OBJECT
 public:
-    enum TDrawType
+    enum DrawTypeKind
     {
         dtNone,
         dtShadow,
@@ -88,8 +88,8 @@ public:
     void setLightColor(const QColor& color);
     QColor DarkColor() const { return m_dark; }
     void setDarkColor(const QColor& color);
-    TDrawType DrawType() const { return m_drawType; }
-    void setDrawType(TDrawType type);
+    DrawTypeKind DrawType() const { return m_drawType; }
+    void setDrawType(DrawTypeKind type);
     int ShadowIndent() const { return m_shadowIndent; }
     void setShadowIndent(int indent);
     bool Transparent() const { return m_transparent; }
@@ -104,7 +104,7 @@ protected:
 private:
     QColor m_light;
     QColor m_dark;
-    TDrawType m_drawType = dtNone;
+    DrawTypeKind m_drawType = dtNone;
     int m_shadowIndent = 2;
     bool m_transparent = true;
 };

@@ -34,9 +34,7 @@ public:
     void expandRecursively(const QModelIndex& index, int depth = -1);
 
     // Configuration.
-    QString RootKey() const { return m_rootKey; }
     void setRootKey(const QString& key) { m_rootKey = key; }
-    QString RootCaption() const { return m_rootCaption; }
     void setRootCaption(const QString& caption) { m_rootCaption = caption; }
     QString DataBaseName() const { return m_databaseName; }
     void setDataBaseName(const QString& name) { m_databaseName = name; }
@@ -59,7 +57,6 @@ public:
     bool DeleteNode(QTreeWidgetItem* node, bool force);
     // Every node carrying key gets the caption.
     void RenameByKey(const QString& key, const QString& caption);
-    TTreeData NodeData(const QTreeWidgetItem* node) const { return {NodeKey(node), NodeName(node)}; }
     QString NodeKey(const QTreeWidgetItem* node) const;
     QString NodeName(const QTreeWidgetItem* node) const;
     void SetNodeName(QTreeWidgetItem* node, const QString& name);

@@ -19,7 +19,7 @@ private:
                            "ARCHIVE_TYPE_NAME, NOTE) VALUES (%1, %2, %3, %4, %5)")
                 .arg(Sql::quote(key), Sql::quote(parent), Sql::number(order), Sql::quote(name), Sql::quote(note)));
     }
-    static QStringList names(const QList<TTypeListRow>& rows)
+    static QStringList names(const QList<TypeListRow>& rows)
     {
         QStringList l;
         for (const auto& r : rows)
@@ -45,7 +45,7 @@ private slots:
         QFETCH(int, position);
         QFETCH(int, siblings);
         QFETCH(QString, text);
-        QCOMPARE(OutlineNumber(position, siblings), text);
+        QCOMPARE(::outlineNumber(position, siblings), text);
     }
 
     void lists()
@@ -60,24 +60,24 @@ private slots:
         type("001001001", "001001", 1, "卷内");
         type("003", "G001", 3, "O'Neil专档");
 
-        QCOMPARE(names(BuildTypePrintList("G001", false)),
+        QCOMPARE(names(buildTypePrintList("G001", false)),
                  QStringList({"文书档案", "  永久", "    卷内", "  长期", "科技档案", "O'Neil专档"}));
-        QCOMPARE(names(BuildTypePrintList("G001", true)),
+        QCOMPARE(names(buildTypePrintList("G001", true)),
                  QStringList({"1.文书档案", "  1.永久", "    1.卷内", "  2.长期", "2.科技档案", "3.O'Neil专档"}));
-        const auto branch = BuildTypePrintList("001", true);
+        const auto branch = buildTypePrintList("001", true);
         QCOMPARE(names(branch), QStringList({"文书档案", "  1.永久", "    1.卷内", "  2.长期"}));
         QCOMPARE(branch.first().note, QStringLiteral("行政"));
         QCOMPARE(branch.at(1).note, QStringLiteral("重要"));
-        QCOMPARE(names(BuildTypePrintList("001001001", false)), QStringList({"卷内"}));
-        QVERIFY(BuildTypePrintList("009", false).isEmpty());
-        QVERIFY(BuildTypePrintList("' OR '1'='1", false).isEmpty());
+        QCOMPARE(names(buildTypePrintList("001001001", false)), QStringList({"卷内"}));
+        QVERIFY(buildTypePrintList("009", false).isEmpty());
+        QVERIFY(buildTypePrintList("' OR '1'='1", false).isEmpty());
     }
 
     void empty()
     {
         TestEnv env;
         QVERIFY2(env.ok(), qPrintable(env.error()));
-        QVERIFY(BuildTypePrintList("G001", true).isEmpty());
+        QVERIFY(buildTypePrintList("G001", true).isEmpty());
     }
 
     // A type that names itself as its parent (a damaged table) is listed once, not forever.
@@ -90,7 +90,7 @@ private slots:
         type("001002", "001", 2, "子");
         TestEnv::exec("UPDATE QN_ARCHIVE_TYPE_TABLE SET PRIOR_ID = '001002' WHERE ARCHIVE_TYPE_ID = '001'");
         type("004", "G001", 4, "其它");
-        QCOMPARE(names(BuildTypePrintList("001", false)), QStringList({"文书档案", "  子"}));
+        QCOMPARE(names(buildTypePrintList("001", false)), QStringList({"文书档案", "  子"}));
     }
 };
 

@@ -158,7 +158,7 @@ private slots:
             backup.OnNeedDisk = [](TQnBackupFile*, int, bool&) {};
             QVERIFY(backup.Backup(src, archive, true));
             QList<QByteArray> volumes;
-            for (const QString& v : backup.VolumeFiles())
+            for (const QString& v : backup.volumeFiles())
                 volumes << readFile(v);
             archives << volumes;
         }
@@ -231,7 +231,7 @@ private slots:
         QList<int> disks;
         backup.OnNeedDisk = [&](TQnBackupFile*, int disk, bool&) { disks << disk; };
         QVERIFY(backup.Backup(src, archive, true));
-        const QStringList volumes = backup.VolumeFiles();
+        const QStringList volumes = backup.volumeFiles();
         QVERIFY(volumes.size() >= 3);
         QCOMPARE(disks.size(), volumes.size() - 1);
         for (int i = 1; i < volumes.size(); ++i) {
@@ -256,7 +256,7 @@ private slots:
 
         TQnBackupFile list;
         list.OnNeedDisk = [](TQnBackupFile*, int, bool&) {};
-        TQnBackupFile::TArchiveInfo info;
+        TQnBackupFile::ArchiveInfo info;
         QVERIFY(list.List(archive, &info));
         QCOMPARE(info.Volumes, int(volumes.size()));
         QCOMPARE(info.Entries.size(), 2);
@@ -293,7 +293,7 @@ private slots:
         backup.setMaxSize(100);
         backup.OnNeedDisk = [](TQnBackupFile*, int, bool&) {};
         QVERIFY(backup.Backup(dir.filePath(QStringLiteral("src")), archive, true));
-        QCOMPARE(backup.VolumeFiles().size(), 5); // the first volume holds no block, then one per volume
+        QCOMPARE(backup.volumeFiles().size(), 5); // the first volume holds no block, then one per volume
         TQnBackupFile restore;
         restore.OnNeedDisk = [](TQnBackupFile*, int, bool&) {};
         QVERIFY(restore.Restore(archive, dir.filePath(QStringLiteral("out"))));
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(p.records[0].name, QByteArray("FILE:LIST"));
 
         TQnBackupFile list;
-        TQnBackupFile::TArchiveInfo info;
+        TQnBackupFile::ArchiveInfo info;
         QVERIFY(list.List(archive, &info));
         QCOMPARE(info.Entries[0].Name, QStringLiteral("FILE:LIST"));
         QCOMPARE(info.Entries[0].Size, qint64(expectedList.size()));
@@ -632,10 +632,10 @@ private slots:
             TQnBackupFile reader;
             Errors errors;
             errors.attach(reader);
-            TQnBackupFile::TArchiveInfo info;
+            TQnBackupFile::ArchiveInfo info;
             QVERIFY(pass == 0 ? !reader.Restore(path, out) : !reader.List(path, &info));
             QCOMPARE(errors.codes, QList<int>{error});
-            QCOMPARE(errors.texts, QStringList{TQnBackupFile::ErrorText(error)});
+            QCOMPARE(errors.texts, QStringList{TQnBackupFile::errorText(error)});
         }
         QCOMPARE(readFile(QDir(out).filePath(QStringLiteral("x.txt"))), QByteArray("old"));
         QCOMPARE(filesIn(out), QStringList{QStringLiteral("x.txt")});
@@ -665,7 +665,7 @@ private slots:
         backup.setMaxSize(30000);
         backup.OnNeedDisk = [](TQnBackupFile*, int, bool&) {};
         QVERIFY(backup.Backup(dir.filePath(QStringLiteral("src")), archive, true));
-        QVERIFY(backup.VolumeFiles().size() >= 3);
+        QVERIFY(backup.volumeFiles().size() >= 3);
         QVERIFY(QFile::remove(dir.filePath(QStringLiteral("a.002"))));
 
         const QString out = dir.filePath(QStringLiteral("out"));
@@ -814,7 +814,7 @@ private slots:
         QVERIFY(writeFile(QDir(src).filePath(QStringLiteral("b.db")), QByteArray("changed"), Stamp.addSecs(60)));
         QVERIFY(backup.Backup(src, dir.filePath(QStringLiteral("3.bak")), true));
         QCOMPARE(backup.FileCount(), 1);
-        TQnBackupFile::TArchiveInfo info;
+        TQnBackupFile::ArchiveInfo info;
         QVERIFY(backup.List(dir.filePath(QStringLiteral("3.bak")), &info));
         QCOMPARE(info.Entries.first().Name, QDir(src).filePath(QStringLiteral("b.db")));
     }
@@ -835,7 +835,7 @@ private slots:
         QFETCH(QString, archive);
         QFETCH(int, volume);
         QFETCH(QString, expected);
-        QCOMPARE(TQnBackupFile::VolumeName(archive, volume), expected);
+        QCOMPARE(TQnBackupFile::volumeName(archive, volume), expected);
     }
 
     // Above 2 GB the 32-bit TotalSize is clamped; progress still counts to 100 without passing it.

@@ -18,7 +18,7 @@ class TestFieldConfig : public QObject
     // The whole table, one "order name caption kind sort iteration" entry per row, in place order.
     static QString snapshot(const QString& table = QStringLiteral("SYS_ARCHIVE_FIELD_TABLE"))
     {
-        return LookupColumn(QStringLiteral("SELECT FIELD_ORDER || ' ' || FIELD_NAME || ' ' || FIELD_DISPLAY_NAME || "
+        return lookupColumn(QStringLiteral("SELECT FIELD_ORDER || ' ' || FIELD_NAME || ' ' || FIELD_DISPLAY_NAME || "
                                            "' ' || FIELD_FIND_TYPE || ' ' || FIELD_ORDER_TYPE || ' ' || "
                                            "FIELD_ITERATION FROM ") +
                             table + QStringLiteral(" ORDER BY FIELD_ORDER, FIELD_NAME"))
@@ -61,7 +61,7 @@ private slots:
         QVERIFY(ensureDefaults(archiveTable(), &written));
         QVERIFY(written);
         QCOMPARE(snapshot(), defaults());
-        QCOMPARE(LookupColumn("SELECT FIELD_NAME || ' ' || FIELD_TYPE || ' ' || FIELD_WIDTH || ' ' || "
+        QCOMPARE(lookupColumn("SELECT FIELD_NAME || ' ' || FIELD_TYPE || ' ' || FIELD_WIDTH || ' ' || "
                               "FIELD_DISPLAY_WIDTH FROM SYS_ARCHIVE_FIELD_TABLE ORDER BY FIELD_ORDER"),
                  QStringList({"ARCHIVE_ID String 30 20", "ARCHIVE_NAME String 180 60", "DATE_FIELD1 Date 0 10",
                               "TEXT_FIELD1 String 50 20", "TEXT_FIELD2 String 50 20", "TEXT_NOTE String 255 120"}));

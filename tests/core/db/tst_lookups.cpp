@@ -60,7 +60,7 @@ private slots:
         QTest::addColumn<int>("messages");
         QTest::newRow("LookupText") << "text" << 2;
         QTest::newRow("LookupNumber") << "number" << 2;
-        QTest::newRow("LookupColumn") << "column" << 2;
+        QTest::newRow("lookupColumn") << "column" << 2;
         QTest::newRow("OpenSql") << "open" << 2;
         QTest::newRow("LookupNumberChecked") << "checked" << 0;
     }
@@ -77,7 +77,7 @@ private slots:
         else if (helper == "number")
             QCOMPARE(LookupNumber(sql), 0.0);
         else if (helper == "column")
-            QCOMPARE(LookupColumn(sql), QStringList());
+            QCOMPARE(lookupColumn(sql), QStringList());
         else if (helper == "open")
             QVERIFY(!OpenSql(sql));
         else
@@ -150,8 +150,8 @@ private slots:
 
     void lendStates()
     {
-        QCOMPARE(LendStateCondition(QStringLiteral("未归还")), QStringLiteral(" (RETURN_DATE IS NULL)@"));
-        QCOMPARE(LendStateCondition(QStringLiteral("已归还"), QStringLiteral("L")),
+        QCOMPARE(lendStateCondition(QStringLiteral("未归还")), QStringLiteral(" (RETURN_DATE IS NULL)@"));
+        QCOMPARE(lendStateCondition(QStringLiteral("已归还"), QStringLiteral("L")),
                  QStringLiteral(" (NOT(L.RETURN_DATE IS NULL))@"));
     }
 

@@ -142,7 +142,7 @@ private slots:
              {QStringLiteral("张"), QStringLiteral("阿"), QStringLiteral("波"), QStringLiteral("abc")})
             TestEnv::exec("INSERT INTO QN_ARCHIVE_NAME_TABLE (ARCHIVE_NAME) VALUES (" + Sql::quote(n) + ")");
         QCOMPARE(
-            LookupColumn("SELECT ARCHIVE_NAME FROM QN_ARCHIVE_NAME_TABLE ORDER BY " + Sql::orderByText("ARCHIVE_NAME")),
+            lookupColumn("SELECT ARCHIVE_NAME FROM QN_ARCHIVE_NAME_TABLE ORDER BY " + Sql::orderByText("ARCHIVE_NAME")),
             (QStringList{"abc", "阿", "波", "张"}));
     }
 

@@ -76,7 +76,7 @@ private:
     static TFieldsData field(const QString& name, const QString& kind, const QString& code, const QString& second = {},
                              const QString& prefix = QStringLiteral("M"))
     {
-        TFieldsData f(name, QStringLiteral("字段"), kind);
+        TFieldsData f(name, QStringLiteral("字段"), fieldKindFromCode(kind));
         f.findKind = code;
         f.findText = second;
         f.tablePrefix = prefix;
@@ -253,7 +253,7 @@ private slots:
     // Year, month and day conditions are date ranges on the column: no function wraps it.
     void periodsStayIndexFriendly()
     {
-        TFieldsData f(QStringLiteral("DATE_FIELD1"), QStringLiteral("日期"), QStringLiteral("D"));
+        TFieldsData f(QStringLiteral("DATE_FIELD1"), QStringLiteral("日期"), FieldKind::Date);
         f.findKind = QStringLiteral("Y");
         f.findText = QStringLiteral("年月");
         FindCondition::Entry e;
@@ -272,7 +272,7 @@ private slots:
 
     void keyMustStayAsReturned()
     {
-        TFieldsData f(QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), QStringLiteral("C"));
+        TFieldsData f(QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), FieldKind::Text);
         f.findKind = QStringLiteral("ES");
         f.findText = QStringLiteral("ARCHIVE_TYPE_ID");
         FindCondition::Entry e;
@@ -291,7 +291,7 @@ private slots:
         QVERIFY(!FindCondition::isOffered(t));
         t.findKind = QStringLiteral("t");
         QCOMPARE(FindCondition::offeredCaption(t), QStringLiteral("档案名称"));
-        TFieldsData y(QStringLiteral("DATE_FIELD1"), QStringLiteral("归档日期"), QStringLiteral("D"));
+        TFieldsData y(QStringLiteral("DATE_FIELD1"), QStringLiteral("归档日期"), FieldKind::Date);
         y.findKind = QStringLiteral("Y");
         y.findText = QStringLiteral("归档年月");
         QCOMPARE(FindCondition::offeredCaption(y), QStringLiteral("归档年月"));
@@ -303,16 +303,16 @@ private slots:
 
     void list()
     {
-        TFindConditionList l;
+        FindConditionList l;
         QVERIFY(l.add(QStringLiteral("A = 1"), QStringLiteral("档案名称"), QStringLiteral("相似"),
-                      QStringLiteral("合同"), false, TFindConditionList::NoConnector));
+                      QStringLiteral("合同"), false, FindConditionList::NoConnector));
         QVERIFY(!l.add(QStringLiteral("B = 2"), QStringLiteral("编号"), QStringLiteral("等于"), QStringLiteral("2"),
-                       false, TFindConditionList::NoConnector));
+                       false, FindConditionList::NoConnector));
         QCOMPARE(l.count(), 1);
         QVERIFY(l.add(QStringLiteral("B = 2"), QStringLiteral("编号"), QStringLiteral("等于"), QStringLiteral("2"),
-                      false, TFindConditionList::Or));
+                      false, FindConditionList::Or));
         QVERIFY(l.add(QStringLiteral("C"), QStringLiteral("状态"), QString(), QStringLiteral("未归还"), true,
-                      TFindConditionList::And));
+                      FindConditionList::And));
         QCOMPARE(l.lines(), QStringList({QStringLiteral(" 档案名称 相似 合同"), QStringLiteral(" 或着 编号 等于 2"),
                                          QStringLiteral(" 并且  状态 等于 未归还")}));
         QCOMPARE(l.conditions(),

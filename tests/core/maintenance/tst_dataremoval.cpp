@@ -91,8 +91,8 @@ private slots:
         qint64 removed = -1;
         QString error;
         QVERIFY2(DataRemoval::removeLendingsOfYear(year, &removed, &error), qPrintable(error));
-        QTEST(LookupColumn(QStringLiteral("SELECT LEND_ID FROM QN_ARCHIVE_LEND_TABLE ORDER BY 1")), "left");
-        QCOMPARE(removed, 2 - LookupColumn(QStringLiteral("SELECT LEND_ID FROM QN_ARCHIVE_LEND_TABLE")).size());
+        QTEST(lookupColumn(QStringLiteral("SELECT LEND_ID FROM QN_ARCHIVE_LEND_TABLE ORDER BY 1")), "left");
+        QCOMPARE(removed, 2 - lookupColumn(QStringLiteral("SELECT LEND_ID FROM QN_ARCHIVE_LEND_TABLE")).size());
     }
 
     // The archives of a condition go with everything that hangs on them; the others keep theirs.

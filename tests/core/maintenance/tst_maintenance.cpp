@@ -35,7 +35,7 @@ QStringList archivedNames(const QString& archive)
 {
     TQnBackupFile file;
     file.OnError = [](TQnBackupFile*, int, const QString&) {};
-    TQnBackupFile::TArchiveInfo info;
+    TQnBackupFile::ArchiveInfo info;
     if (!file.List(archive, &info))
         return {QStringLiteral("<unreadable>")};
     QStringList names;

@@ -18,9 +18,9 @@ class TestListReport : public QObject
     Q_OBJECT
 
 private:
-    static TListReport report(int rows)
+    static ListReport report(int rows)
     {
-        TListReport r;
+        ListReport r;
         r.setTitle(QStringLiteral("档案类别列表"));
         r.setOrganisation(QStringLiteral("某某市档案馆"));
         r.setPrintDate(QStringLiteral("2009-03-25"));
@@ -49,21 +49,21 @@ private slots:
     {
         QFETCH(int, rows);
         QFETCH(int, pages);
-        TListReport r = report(rows);
+        ListReport r = report(rows);
         QCOMPARE(r.rowsPerPage(), 35);
         QCOMPARE(r.pageCount(), pages);
     }
 
     void texts()
     {
-        QCOMPARE(TListReport::footerText(2, 3), QStringLiteral("第 2 页 共 3 页"));
+        QCOMPARE(ListReport::footerText(2, 3), QStringLiteral("第 2 页 共 3 页"));
         QCOMPARE(report(1).dateText(), QStringLiteral("打印日期:2009-03-25"));
     }
 
     // A page holds no more rows than fit, whatever the caller asks.
     void rowLimit()
     {
-        TListReport r = report(100);
+        ListReport r = report(100);
         r.setRowsPerPage(500);
         QVERIFY(r.rowsPerPage() < 40);
         r.setRowsPerPage(10);
@@ -74,7 +74,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.pdf"));
-        TListReport r = report(40);
+        ListReport r = report(40);
         r.setRowNumbers(true);
         QString error;
         QVERIFY2(r.writePdf(path, &error), qPrintable(error));
@@ -107,7 +107,7 @@ private slots:
     // Painting into a picture covers the paper white and draws in black.
     void paint()
     {
-        TListReport r = report(3);
+        ListReport r = report(3);
         QImage image(420, 594, QImage::Format_RGB32);
         image.fill(Qt::gray);
         QPainter p(&image);

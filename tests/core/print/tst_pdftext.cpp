@@ -42,7 +42,7 @@ private slots:
             QSKIP("pdftotext is not installed");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.pdf"));
-        TListReport r;
+        ListReport r;
         r.setTitle(text);
         r.setOrganisation(QStringLiteral("某某市档案馆"));
         r.setPrintDate(QStringLiteral("2009-03-25"));
@@ -109,7 +109,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.pdf"));
-        TListReport r;
+        ListReport r;
         r.setTitle(QStringLiteral("日期"));
         r.setRows({{QStringLiteral("页")}});
         QVERIFY(r.writePdf(path, nullptr));

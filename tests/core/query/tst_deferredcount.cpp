@@ -43,7 +43,7 @@ class TestDeferredCount : public QObject
     {
         TFieldsData id(QStringLiteral("ARCHIVE_ID"), QStringLiteral("档案编号"));
         id.footerKind = QStringLiteral("@Count");
-        TFieldsData n(QStringLiteral("NUMBER_FIELD1"), QStringLiteral("页数"), QStringLiteral("N"));
+        TFieldsData n(QStringLiteral("NUMBER_FIELD1"), QStringLiteral("页数"), FieldKind::Number);
         n.footerKind = QStringLiteral("@Sum");
         q.SetFieldsData({id, n});
     }

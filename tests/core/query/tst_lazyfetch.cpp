@@ -105,7 +105,7 @@ private slots:
         const QString where = QStringLiteral("WHERE ") + Sql::prefixCondition(QStringLiteral("ARCHIVE_TYPE_ID"), "001");
         q.setSql(QStringLiteral("SELECT * FROM QN_ARCHIVE_MASTER_TABLE ") + where +
                  QStringLiteral(" ORDER BY ARCHIVE_ID"));
-        TFieldsData sum(QStringLiteral("NUMBER_FIELD1"), QStringLiteral("数量"), QStringLiteral("N"));
+        TFieldsData sum(QStringLiteral("NUMBER_FIELD1"), QStringLiteral("数量"), FieldKind::Number);
         sum.footerKind = QStringLiteral("@Sum");
         q.SetFieldsData({sum});
         QVERIFY(q.OpenQuery());
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(q.locate(QStringLiteral("NO_SUCH_COLUMN"), 1), -1);
 
         // Reopened, the list is the table's again, in its order.
-        QVERIFY(q.Refresh());
+        QVERIFY(q.refresh());
         QCOMPARE(shown(q), stored(where));
     }
 

@@ -40,7 +40,7 @@ class TestQnQuery : public QObject
         TFieldsData created;
         created.fieldName = QStringLiteral("CREATE_DATE");
         created.caption = QStringLiteral("建档日期");
-        created.valueKind = QStringLiteral("D");
+        created.valueKind = FieldKind::Date;
         TFieldsData note;
         note.fieldName = QStringLiteral("NOTE");
         note.caption = QStringLiteral("备注");
@@ -49,7 +49,8 @@ class TestQnQuery : public QObject
         dup.checkedColumn = QStringLiteral("USE_ID");
         dup.head = QStringLiteral("SELECT USE_ID FROM SYS_USER_TABLE WHERE ");
         dup.message = QStringLiteral("用户编号重复");
-        dup.conditions = {TCheckFieldsData{QStringLiteral("USE_ID"), QStringLiteral("USE_ID"), {}, {}, "C"}};
+        dup.conditions = {
+            TCheckFieldsData{QStringLiteral("USE_ID"), QStringLiteral("USE_ID"), {}, {}, FieldKind::Text}};
         q->SetCheckData({dup});
         const AppContext& ctx = AppContext::instance();
         TInsertData by{
@@ -80,9 +81,9 @@ private slots:
         QCOMPARE(q->recordCount(), 2);
         QCOMPARE(q->currentRow(), 0);
         QCOMPARE(q->text("use_name"), QStringLiteral("张三"));
-        QVERIFY(q->Next());
+        QVERIFY(q->next());
         QCOMPARE(q->text("USE_ID"), QStringLiteral("002"));
-        QVERIFY(!q->Next());
+        QVERIFY(!q->next());
         QVERIFY(q->isLast());
         QCOMPARE(q->headerData(q->columnIndex("USE_NAME"), Qt::Horizontal).toString(), QStringLiteral("用户名称"));
         QVERIFY(q->columnVisible(q->columnIndex("USE_NAME")));
@@ -167,7 +168,7 @@ private slots:
         QCOMPARE(q->data(q->index(1, q->columnIndex("USE_ID"))).toString(), QStringLiteral("000"));
         QCOMPARE(q->data(q->index(0, q->columnIndex("USE_ID"))).toString(), QStringLiteral("001"));
         // A reopened list has it in its sorted place.
-        QVERIFY(q->Refresh());
+        QVERIFY(q->refresh());
         QCOMPARE(q->valueAt(0, "USE_ID").toString(), QStringLiteral("000"));
     }
 
@@ -198,7 +199,7 @@ private slots:
 
         // NotEdit: one edit without stamps.
         TestEnv::exec("UPDATE SYS_USER_TABLE SET EDIT_NAME = NULL");
-        QVERIFY(q->Refresh());
+        QVERIFY(q->refresh());
         q->setNotEdit(true);
         QVERIFY(q->EditRecord());
         QCOMPARE(q->text("EDIT_NAME"), QString());
@@ -497,7 +498,7 @@ private slots:
         same.head = QStringLiteral("SELECT USE_ID FROM SYS_USER_TABLE WHERE ");
         same.message = QStringLiteral("备注重复,是否保存");
         same.ask = true;
-        same.conditions = {TCheckFieldsData{QStringLiteral("NOTE"), QStringLiteral("NOTE"), {}, {}, "C"}};
+        same.conditions = {TCheckFieldsData{QStringLiteral("NOTE"), QStringLiteral("NOTE"), {}, {}, FieldKind::Text}};
         q->checkData().append(same);
         QVERIFY(q->OpenQuery());
         QVERIFY(q->AppendRecord());
@@ -525,7 +526,7 @@ private slots:
         same.head = QStringLiteral("SELECT USE_ID FROM SYS_USER_TABLE WHERE ");
         same.message = QStringLiteral("备注重复,是否保存");
         same.ask = true;
-        same.conditions = {TCheckFieldsData{QStringLiteral("NOTE"), QStringLiteral("NOTE"), {}, {}, "C"}};
+        same.conditions = {TCheckFieldsData{QStringLiteral("NOTE"), QStringLiteral("NOTE"), {}, {}, FieldKind::Text}};
         q->checkData().prepend(same);
         QVERIFY(q->OpenQuery());
         QVERIFY(q->AppendRecord());
@@ -569,8 +570,8 @@ private slots:
         type.head = QStringLiteral("SELECT ARCHIVE_TYPE_NAME FROM QN_ARCHIVE_TYPE_TABLE WHERE ");
         type.message = QStringLiteral("档案类别不存在");
         type.copyColumns = QStringLiteral("ARCHIVE_TYPE_NAME");
-        type.conditions = {
-            TCheckFieldsData{QStringLiteral("ARCHIVE_TYPE_ID"), QStringLiteral("ARCHIVE_TYPE_ID"), {}, {}, "C"}};
+        type.conditions = {TCheckFieldsData{
+            QStringLiteral("ARCHIVE_TYPE_ID"), QStringLiteral("ARCHIVE_TYPE_ID"), {}, {}, FieldKind::Text}};
         q.SetCheckData({type});
         TInsertData key{"ARCHIVE_RECORD_ID", "记录编号", {}, 0, {}, nullptr, "T", "A"};
         q.SetInsertData({key});
@@ -746,7 +747,7 @@ private slots:
         TFieldsData id{"ARCHIVE_ID", "档案编号"};
         id.footerKind = "@Count";
         TFieldsData n{"NUMBER_FIELD1", "数量"};
-        n.valueKind = "N";
+        n.valueKind = FieldKind::Number;
         n.footerKind = "@Sum";
         TFieldsData type{"ARCHIVE_TYPE_ID", "类别"};
         type.footerKind = "合计";
@@ -775,7 +776,7 @@ private slots:
         QCOMPARE(q.footerText("ARCHIVE_ID"), QStringLiteral("6"));
         QCOMPARE(q.footerText("NUMBER_FIELD1"), QStringLiteral("125.75"));
         // The same figures from a fresh reading.
-        QVERIFY(q.Refresh());
+        QVERIFY(q.refresh());
         QCOMPARE(q.footerText("ARCHIVE_ID"), QStringLiteral("6"));
         QCOMPARE(q.footerText("NUMBER_FIELD1"), QStringLiteral("125.75"));
     }
@@ -794,17 +795,17 @@ private slots:
         master.setTableName("QN_ARCHIVE_MASTER_TABLE");
         master.setSql("SELECT * FROM QN_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID");
         detail.setTableName("QN_ARCHIVE_DETAIL_TABLE");
-        detail.setMaster(&master, {TLinkData{"ARCHIVE_RECORD_ID", "ARCHIVE_RECORD_ID", "C"}},
+        detail.setMaster(&master, {LinkData{"ARCHIVE_RECORD_ID", "ARCHIVE_RECORD_ID", FieldKind::Text}},
                          "SELECT * FROM QN_ARCHIVE_DETAIL_TABLE", " ORDER BY DETAIL_ARCHIVE_ID");
         QCOMPARE(master.QyDetail(), &detail);
         QCOMPARE(detail.QyMaster(), &master);
         QVERIFY(master.OpenQuery());
         QVERIFY(detail.isOpen());
         QCOMPARE(detail.recordCount(), 2);
-        QVERIFY(master.Next());
+        QVERIFY(master.next());
         QCOMPARE(detail.recordCount(), 1);
         QCOMPARE(detail.text("DETAIL_RECORD_ID"), QStringLiteral("D3"));
-        QVERIFY(master.Next());
+        QVERIFY(master.next());
         QCOMPARE(detail.recordCount(), 0);
         // A new detail belongs to the master's row.
         QVERIFY(detail.AppendRecord());
@@ -881,7 +882,7 @@ private slots:
         QSignalSpy rows(q.get(), &TQnQuery::currentRowChanged);
         QSignalSpy fields(q.get(), &TQnQuery::fieldValueChanged);
         QVERIFY(q->OpenQuery());
-        QVERIFY(q->Next());
+        QVERIFY(q->next());
         QCOMPARE(rows.last().value(0).toInt(), 1);
         QVERIFY(q->EditRecord());
         QCOMPARE(states.last().value(0).value<TQnQuery::State>(), TQnQuery::Edit);

@@ -18,7 +18,7 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TPrintField field(const char* name, const char* caption, const char* ds, bool single, bool rows)
+PrintField field(const char* name, const char* caption, const char* ds, bool single, bool rows)
 {
     return {QString::fromLatin1(name), QString::fromUtf8(caption), QString::fromLatin1(ds), single, rows};
 }
@@ -175,7 +175,7 @@ private slots:
         MemoryRowSource src;
         QList<MemoryRowSource::Field> fs;
         QVariantList values;
-        for (const TPrintField& f : fieldsFor(id)) {
+        for (const PrintField& f : fieldsFor(id)) {
             fs.append({f.fieldName, ReportRowSource::FieldKind::Text});
             values.append(f.caption + QStringLiteral("值"));
         }

@@ -375,8 +375,8 @@ private slots:
             c.draw(p, false);
         };
         render(false);
-        const TReportRect ar = a->cellRect();
-        const TReportRect br = b->cellRect();
+        const ReportRect ar = a->cellRect();
+        const ReportRect br = b->cellRect();
         QCOMPARE(img.pixelColor(ar.left, ar.top + 5), QColor(Qt::black));
         QCOMPARE(img.pixelColor(ar.left + 20, ar.top + 3), QColor(0, 255, 0));
         // The diagonal runs from one pixel inside the top-left corner.

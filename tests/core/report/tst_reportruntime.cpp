@@ -177,7 +177,7 @@ private slots:
         rt.setPrintFields(listFields());
         QVERIFY(rt.loadTemplate(listTemplate(400)));
         rt.setDefaultDataSet(src.get());
-        rt.SetVarValue(QStringLiteral("单位名称"), QStringLiteral("档案室"));
+        rt.setVarValue(QStringLiteral("单位名称"), QStringLiteral("档案室"));
         QVERIFY(rt.buildPages());
         const auto lines = pageTexts(rt, 0);
         QCOMPARE(lines[0][0], QStringLiteral("档案室"));
@@ -320,7 +320,7 @@ private slots:
         QFETCH(QString, format);
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(FormatReportNumber(value, format), text);
+        QCOMPARE(formatReportNumber(value, format), text);
     }
 
     void fieldValues_data()

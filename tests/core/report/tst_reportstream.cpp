@@ -110,7 +110,7 @@ public:
             u8(c.bmp.isEmpty() ? 0 : 1);
             raw(c.bmp);
         }
-        TLogFont f;
+        LogFont f;
         f.setFace(QStringLiteral("黑体"));
         f.height = -21;
         f.weight = 700;

@@ -53,7 +53,7 @@ bool exportRecords(const QString& path, bool id, const TExcelFieldArray& columns
     if (!q.exec(sql))
         return false;
     SqlQueryRows rows(&q);
-    return SheetExport::ExportToXlsx(path, name, id, &rows, columns, headings, closings);
+    return SheetExport::exportToXlsx(path, name, id, &rows, columns, headings, closings);
 }
 
 } // namespace
@@ -182,7 +182,7 @@ private slots:
         RecordingSink sink;
         const QString path = env.path("refused.xlsx");
         if (sql.isEmpty())
-            QVERIFY(!SheetExport::ExportToXlsx(path, name, false, nullptr, columns, {}, {}));
+            QVERIFY(!SheetExport::exportToXlsx(path, name, false, nullptr, columns, {}, {}));
         else
             QVERIFY(!exportRecords(path, false, columns, {}, {}, sql, name));
         QCOMPARE(sink.texts(), QStringList{message});

@@ -55,7 +55,7 @@ protected:
                 const int at = m_value;
                 connect(t->ProgressBar1(), &QProgressBar::valueChanged, t, [t, at](int v) {
                     if (v >= at)
-                        t->StopButton()->click();
+                        t->stopButton()->click();
                 });
             }
         return false;
@@ -169,7 +169,7 @@ class TestArchiveForm : public QObject
             auto* f = qobject_cast<TSelectItemForm*>(w);
             QVERIFY2(f, qPrintable(w->metaObject()->className()));
             f->RadioGroup()->setItemIndex(n - 1);
-            f->OkButton()->click();
+            f->okButton()->click();
         };
     }
     static Modal pickType(const QString& key)
@@ -341,7 +341,7 @@ private slots:
     void reachedFromMainWindow()
     {
         configure(plainConfig());
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.refreshEntries();
         main.show();
@@ -837,7 +837,7 @@ private slots:
                         d->ComboBox1()->setCurrentIndex(choice);
                         d->Edit1()->setText(days);
                         ComponentTest::shoot(d, QStringLiteral("reminderfield"));
-                        d->OkButton()->click();
+                        d->okButton()->click();
                     }});
         else
             answer({option(2)});

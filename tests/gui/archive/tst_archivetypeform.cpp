@@ -68,7 +68,7 @@ class TestArchiveTypeForm : public QObject
     {
         QTest::keyClick(&form, Qt::Key_F5);
         QCOMPARE(form.Query()->state(), TQnQuery::Insert);
-        commit(form.EditName(), name);
+        commit(form.editName(), name);
         QTest::keyClick(&form, Qt::Key_F8);
     }
     // A double click as the window system delivers it: press, release, then the double click.
@@ -111,7 +111,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(form.currentNode() == form.QnTreeView()->root());
-        QVERIFY(form.EditName()->text().isEmpty()); // the root has no row
+        QVERIFY(form.editName()->text().isEmpty()); // the root has no row
         addChild(form, QStringLiteral("文书档案"));
         addChild(form, QStringLiteral("科技档案"));
         QCOMPARE(stored("SELECT group_concat(ARCHIVE_TYPE_ID || ':' || ORDER_ID || ':' || PRIOR_ID, ' ') FROM "
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(form.QnTreeView()->root()->childCount(), 2);
         QCOMPARE(form.QnTreeView()->root()->child(1)->text(0), QStringLiteral("科技档案"));
         select(form, QStringLiteral("002"));
-        QCOMPARE(form.EditName()->text(), QStringLiteral("科技档案"));
+        QCOMPARE(form.editName()->text(), QStringLiteral("科技档案"));
         addChild(form, QStringLiteral("图纸"));
         QCOMPARE(stored("SELECT ORDER_ID || PRIOR_ID FROM QN_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID='002001'"),
                  QStringLiteral("1002"));
@@ -169,14 +169,14 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClick(&form, Qt::Key_F5);
-        commit(form.EditName(), QStringLiteral("新类别"));
+        commit(form.editName(), QStringLiteral("新类别"));
         if (!typed.isEmpty()) {
-            form.EditOrder()->setFocus();
-            form.EditOrder()->selectAll();
-            QTest::keyClick(form.EditOrder(), Qt::Key_Backspace);
-            QTest::keyClicks(form.EditOrder(), typed);
+            form.editOrder()->setFocus();
+            form.editOrder()->selectAll();
+            QTest::keyClick(form.editOrder(), Qt::Key_Backspace);
+            QTest::keyClicks(form.editOrder(), typed);
         }
-        QCOMPARE(form.EditOrder()->text(), expected);
+        QCOMPARE(form.editOrder()->text(), expected);
         QTest::keyClick(&form, Qt::Key_F8);
         QVERIFY2(m_sink->texts().isEmpty(), qPrintable(m_sink->texts().join('|')));
         QCOMPARE(stored("SELECT ORDER_ID FROM QN_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_NAME = '新类别'"), expected);
@@ -195,7 +195,7 @@ private slots:
         select(form, QStringLiteral("001"));
         QTest::keyClick(&form, Qt::Key_F5);
         QCOMPARE(form.Query()->text("ARCHIVE_TYPE_ID"), QStringLiteral("001004"));
-        QCOMPARE(form.EditOrder()->text(), QStringLiteral("4"));
+        QCOMPARE(form.editOrder()->text(), QStringLiteral("4"));
         QTest::keyClick(&form, Qt::Key_F9);
         // After the highest sibling goes, the next key follows the new highest.
         node(form, "001")->setExpanded(true);
@@ -315,13 +315,13 @@ private slots:
         form.QnTreeView()->root()->setExpanded(true);
         select(form, QStringLiteral("002"));
         QTest::keyClick(&form, Qt::Key_F6);
-        form.EditOrder()->setFocus();
-        form.EditOrder()->selectAll();
-        QTest::keyClicks(form.EditOrder(), "1");
+        form.editOrder()->setFocus();
+        form.editOrder()->selectAll();
+        QTest::keyClicks(form.editOrder(), "1");
         QTest::keyClick(&form, Qt::Key_F8);
         QCOMPARE(m_sink->last(), QStringLiteral("序号重复"));
         QCOMPARE(form.Query()->state(), TQnQuery::Edit);
-        QVERIFY(form.EditOrder()->hasFocus());
+        QVERIFY(form.editOrder()->hasFocus());
         QTest::keyClick(&form, Qt::Key_F9);
         // The same order number under another parent is allowed.
         node(form, "002")->setExpanded(true);
@@ -344,8 +344,8 @@ private slots:
         select(form, QStringLiteral("001"));
         QTest::keyClick(&form, Qt::Key_F6);
         QVERIFY(!form.QnTreeView()->parentWidget()->isEnabled()); // the tree rests while editing
-        form.EditName()->selectAll();
-        commit(form.EditName(), QStringLiteral("文书类"));
+        form.editName()->selectAll();
+        commit(form.editName(), QStringLiteral("文书类"));
         QTest::keyClick(&form, Qt::Key_F8);
         QCOMPARE(node(form, "001")->text(0), QStringLiteral("文书类"));
         QCOMPARE(stored("SELECT EDIT_NAME || EDIT_DATE FROM QN_ARCHIVE_TYPE_TABLE"),
@@ -353,8 +353,8 @@ private slots:
         QVERIFY(form.QnTreeView()->parentWidget()->isEnabled());
         // A failed save leaves the tree as it was.
         QTest::keyClick(&form, Qt::Key_F6);
-        form.EditName()->selectAll();
-        QTest::keyClick(form.EditName(), Qt::Key_Delete);
+        form.editName()->selectAll();
+        QTest::keyClick(form.editName(), Qt::Key_Delete);
         QTest::keyClick(&form, Qt::Key_F8);
         QCOMPARE(m_sink->last(), QStringLiteral("档案类别必须有一个值"));
         QCOMPARE(node(form, "001")->text(0), QStringLiteral("文书类"));
@@ -403,8 +403,8 @@ private slots:
         grab(&picker, "select-archive-type");
         QTest::keyClick(&picker, Qt::Key_F3);
         QVERIFY(picker.Accepted());
-        QCOMPARE(picker.SelectedKey(), QStringLiteral("001001"));
-        QCOMPARE(picker.SelectedName(), QStringLiteral("永久"));
+        QCOMPARE(picker.selectedKey(), QStringLiteral("001001"));
+        QCOMPARE(picker.selectedName(), QStringLiteral("永久"));
         QVERIFY(!picker.isVisible());
         // Shown again it keeps the last selection; 关闭 accepts nothing.
         picker.show();
@@ -415,13 +415,13 @@ private slots:
         picker.show();
         doubleClick(tree, docs);
         QVERIFY(picker.Accepted());
-        QCOMPARE(picker.SelectedKey(), QStringLiteral("001"));
+        QCOMPARE(picker.selectedKey(), QStringLiteral("001"));
         QVERIFY(!picker.isVisible());
     }
 
     void openedFromTheMainMenu()
     {
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.show();
         QAction* entry = main.entry(QStringLiteral("action_ArchiveType"));

@@ -110,7 +110,7 @@ private slots:
     {
         QFETCH(int, choice);
         grant(QStringLiteral("是"));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.show();
         main.entry(QStringLiteral("action_ArchiveType"))->trigger();
@@ -159,7 +159,7 @@ private slots:
     void noPrintRight()
     {
         grant(QStringLiteral("否"));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.show();
         main.entry(QStringLiteral("action_ArchiveType"))->trigger();

@@ -69,7 +69,7 @@ private slots:
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         form.show();
         QCOMPARE(form.size(), QSize(500, 300));
-        QCOMPARE(form.EditName()->text(), QStringLiteral("市档案馆"));
+        QCOMPARE(form.editName()->text(), QStringLiteral("市档案馆"));
         QTest::keyClick(&form, Qt::Key_F5);
         QCOMPARE(m_sink->last(), QStringLiteral("单位名称只能有一个"));
         QCOMPARE(form.Query()->state(), TQnQuery::Browse);
@@ -91,10 +91,10 @@ private slots:
         QTest::keyClick(&form, Qt::Key_F5);
         QCOMPARE(form.Query()->state(), TQnQuery::Insert);
         QCOMPARE(form.Query()->text("COMPANY_ID"), QStringLiteral("000001"));
-        QTRY_VERIFY(form.EditName()->hasFocus());
-        QCOMPARE(form.EditName()->shownColor(), form.DS()->ColorOnFocus());
-        QCOMPARE(form.EditAddress()->shownColor(), QColor(0, 255, 0)); // lime while editing
-        commit(form.EditName(), QStringLiteral("县档案局"));
+        QTRY_VERIFY(form.editName()->hasFocus());
+        QCOMPARE(form.editName()->shownColor(), form.DS()->ColorOnFocus());
+        QCOMPARE(form.editAddress()->shownColor(), QColor(0, 255, 0)); // lime while editing
+        commit(form.editName(), QStringLiteral("县档案局"));
         QTest::keyClick(&form, Qt::Key_F8);
         QCOMPARE(stored("COMPANY_ID || COMPANY_NAME || CREATE_NAME"), QStringLiteral("000001县档案局管理员"));
         // Address, post code, telephone and note may stay empty.
@@ -105,7 +105,7 @@ private slots:
     void newNameInTheCaption()
     {
         enrolled();
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.refreshCaption();
         main.show();
@@ -118,17 +118,17 @@ private slots:
         QTest::keyClick(form, Qt::Key_F6);
         QCOMPARE(form->Query()->state(), TQnQuery::Edit);
         // An empty name refuses the save; the caption keeps the old name.
-        form->EditName()->setFocus();
-        form->EditName()->selectAll();
-        QTest::keyClick(form->EditName(), Qt::Key_Delete);
+        form->editName()->setFocus();
+        form->editName()->selectAll();
+        QTest::keyClick(form->editName(), Qt::Key_Delete);
         QTest::keyClick(form, Qt::Key_F8);
         QCOMPARE(m_sink->last(), QStringLiteral("单位名称必须有一个值"));
         QCOMPARE(main.windowTitle(), QStringLiteral("市档案馆vuzazo"));
         QCOMPARE(AppContext::instance().CompanyName, QStringLiteral("市档案馆"));
-        QTRY_VERIFY(form->EditName()->hasFocus());
-        commit(form->EditName(), QStringLiteral("省档案馆"));
-        form->EditPhone()->setFocus();
-        QTest::keyClicks(form->EditPhone(), "0571-88888888");
+        QTRY_VERIFY(form->editName()->hasFocus());
+        commit(form->editName(), QStringLiteral("省档案馆"));
+        form->editPhone()->setFocus();
+        QTest::keyClicks(form->editPhone(), "0571-88888888");
         QTest::keyClick(form, Qt::Key_F8);
         QCOMPARE(form->Query()->state(), TQnQuery::Browse);
         QCOMPARE(stored("COMPANY_NAME || '/' || COMPANY_PHONE || '/' || EDIT_NAME"),
@@ -156,8 +156,8 @@ private slots:
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         form.show();
         QTest::keyClick(&form, Qt::Key_F6);
-        form.EditName()->selectAll();
-        commit(form.EditName(), QString(30, QChar(0x6863))); // 30 × 档 = 60 GBK bytes
+        form.editName()->selectAll();
+        commit(form.editName(), QString(30, QChar(0x6863))); // 30 × 档 = 60 GBK bytes
         QTest::keyClick(&form, Qt::Key_F8);
         QCOMPARE(stored("COMPANY_NAME"), QString(20, QChar(0x6863)));
     }

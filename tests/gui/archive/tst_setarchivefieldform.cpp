@@ -31,7 +31,7 @@ class TestSetArchiveFieldForm : public QObject
 
     static QString snapshot()
     {
-        return LookupColumn("SELECT FIELD_ORDER || ' ' || FIELD_NAME || ' ' || FIELD_DISPLAY_NAME || ' ' || "
+        return lookupColumn("SELECT FIELD_ORDER || ' ' || FIELD_NAME || ' ' || FIELD_DISPLAY_NAME || ' ' || "
                             "FIELD_FIND_TYPE FROM SYS_ARCHIVE_FIELD_TABLE ORDER BY FIELD_ORDER, FIELD_NAME")
             .join(QLatin1Char('|'));
     }

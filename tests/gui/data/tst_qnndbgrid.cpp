@@ -71,7 +71,7 @@ class TestQnNDBGrid : public QObject
         f.fieldName = name;
         f.caption = caption;
         f.displayWidth = width;
-        f.valueKind = kind;
+        f.valueKind = fieldKindFromCode(kind);
         f.footerKind = footer;
         return f;
     }

@@ -25,7 +25,8 @@ private:
     {
         auto f = [](const char* name, const char* caption, const char* kind, const char* code,
                     const char* second = "") {
-            TFieldsData d(QString::fromUtf8(name), QString::fromUtf8(caption), QString::fromUtf8(kind));
+            TFieldsData d(QString::fromUtf8(name), QString::fromUtf8(caption),
+                          fieldKindFromCode(QString::fromUtf8(kind)));
             d.findKind = QString::fromUtf8(code);
             d.findText = QString::fromUtf8(second);
             return d;
@@ -324,7 +325,7 @@ private slots:
             auto* picker = qobject_cast<TDateForm*>(m);
             QVERIFY(picker);
             title = picker->windowTitle();
-            ok = picker->OkButton()->text();
+            ok = picker->okButton()->text();
             close = picker->CloseButton()->text();
             shown = picker->TitleLabel()->text();
             ComponentTest::shoot(picker, QStringLiteral("dateform"));

@@ -54,7 +54,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, fallback);
         QFETCH(QDate, date);
-        QCOMPARE(PickDateStart(text, fallback), date);
+        QCOMPARE(::pickDateStart(text, fallback), date);
     }
 
     void pickDate()
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(form.RadioGroup()->height(), height);
         QCOMPARE(form.RadioGroup()->itemIndex(), 0);
         ComponentTest::shoot(&form, QStringLiteral("chooser-%1").arg(options));
-        form.OkButton()->click();
+        form.okButton()->click();
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(form.chosen(), 1);
     }
@@ -136,7 +136,7 @@ private slots:
         RecordingSink sink;
         TSelectItemForm form;
         form.show();
-        form.OkButton()->click();
+        form.okButton()->click();
         QCOMPARE(sink.texts(), QStringList({QStringLiteral("必须选择一个选项")}));
         QVERIFY(form.isVisible());
     }
@@ -243,7 +243,7 @@ private slots:
         QVERIFY2(env.ok(), qPrintable(env.error()));
         RecordingSink sink;
         // The main window names its detail query entry and tool button after the detail name.
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.show();
         QCOMPARE(AppContext::instance().DetailName, QStringLiteral("档案明细资料"));
@@ -260,13 +260,13 @@ private slots:
         QCOMPARE(form.QnEdit1()->text(), QStringLiteral("档案明细资料"));
         QCOMPARE(form.QnEdit1()->maxLength(), 18);
         form.QnEdit1()->setText(QStringLiteral("  "));
-        form.OkButton()->click();
+        form.okButton()->click();
         QCOMPARE(sink.texts(), QStringList({QStringLiteral("必须输入标题")}));
         QVERIFY(form.isVisible());
         ComponentTest::commitText(form.QnEdit1(), QStringLiteral("卷内文件"));
         form.QnEdit1()->setText(QStringLiteral("卷内文件"));
         ComponentTest::shoot(&form, QStringLiteral("titleform"));
-        form.OkButton()->click();
+        form.okButton()->click();
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(ReadProgramName(1, 3, QStringLiteral("查询管理")), QStringLiteral("卷内文件"));
         QCOMPARE(AppContext::instance().DetailName, QStringLiteral("卷内文件"));
@@ -289,7 +289,7 @@ private slots:
             form->selectFolder(folder);
             QCOMPARE(form->Edit1()->text(), folder);
             ComponentTest::shoot(form, QStringLiteral("dirform"));
-            form->OkButton()->click();
+            form->okButton()->click();
         });
         QVERIFY(dialog.Execute());
         QCOMPARE(dialog.FolderName(), folder + QLatin1Char('/'));
@@ -300,7 +300,7 @@ private slots:
             QCOMPARE(form->windowTitle(), QStringLiteral("选择要存放的目录"));
             QCOMPARE(form->Edit1()->text(), folder);
             form->selectFolder(QStringLiteral("/"));
-            form->OkButton()->click();
+            form->okButton()->click();
         });
         QVERIFY(dialog.Execute());
         QCOMPARE(dialog.FolderName(), QStringLiteral("/"));

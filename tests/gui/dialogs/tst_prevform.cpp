@@ -27,9 +27,9 @@ class TestPrevForm : public QObject
     Q_OBJECT
 
 private:
-    static std::shared_ptr<TListReport> report(int rows)
+    static std::shared_ptr<ListReport> report(int rows)
     {
-        auto r = std::make_shared<TListReport>();
+        auto r = std::make_shared<ListReport>();
         r->setTitle(QStringLiteral("人员列表"));
         r->setOrganisation(QStringLiteral("测试档案馆"));
         r->setPrintDate(QStringLiteral("2009-03-25"));
@@ -272,7 +272,7 @@ private slots:
 
         // No program opens it: the user learns where it is.
         TestEnv::exec(QStringLiteral("INSERT INTO SYS_USER_TABLE(USE_ID, USE_NAME) VALUES ('001', '张三')"));
-        QVERIFY(query.Refresh());
+        QVERIFY(query.refresh());
         DesktopServices::setUrlOpener([](const QUrl&) { return false; });
         prev.exportExcel();
         DesktopServices::setUrlOpener([this](const QUrl& url) {
@@ -404,7 +404,7 @@ private slots:
             m->findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(choice))->setChecked(true);
             m->findChild<QPushButton*>(QStringLiteral("Button_ok"))->click();
         });
-        QPointer<TPrevForm> prev = PrintArchiveTypeList(nullptr, QStringLiteral("G001"));
+        QPointer<TPrevForm> prev = printArchiveTypeList(nullptr, QStringLiteral("G001"));
         QVERIFY(prev);
         QCOMPARE(title, QStringLiteral("打印选择窗口"));
         QCOMPARE(options, QStringList({"不打印序号", "打印序号"}));
@@ -453,11 +453,11 @@ private slots:
         TestEnv env;
         QVERIFY2(env.ok(), qPrintable(env.error()));
         RecordingSink sink;
-        QVERIFY(!PreviewArchiveTypeList(nullptr, QStringLiteral("G001"), true));
+        QVERIFY(!previewArchiveTypeList(nullptr, QStringLiteral("G001"), true));
         QCOMPARE(sink.texts(), QStringList({QStringLiteral("没有数据")}));
         ComponentTest::onNextModal(
             [](QWidget* m) { m->findChild<QPushButton*>(QStringLiteral("Button_Close"))->click(); });
-        QVERIFY(!PrintArchiveTypeList(nullptr, QStringLiteral("G001")));
+        QVERIFY(!printArchiveTypeList(nullptr, QStringLiteral("G001")));
     }
 };
 

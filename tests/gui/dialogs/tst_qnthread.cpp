@@ -66,10 +66,10 @@ private slots:
         QVERIFY(form->ProgressBar1()->isVisible());
         QVERIFY(!form->ProgressBar2()->isVisible());
         QVERIFY(!form->ProgressBar3()->isVisible());
-        QVERIFY(form->Animate()->isRunning());
-        QCOMPARE(form->Animate()->kind(), crDelete);
+        QVERIFY(form->animate()->isRunning());
+        QCOMPARE(form->animate()->kind(), crDelete);
         // Without the stop button it lies outside the visible area: the user cannot stop the loop.
-        const bool reachable = form->StopButton()->geometry().bottom() < form->height();
+        const bool reachable = form->stopButton()->geometry().bottom() < form->height();
         QCOMPARE(reachable, stop);
         thread.SetPosition(12);
         QCOMPARE(form->ProgressBar1()->value(), 12);
@@ -96,15 +96,15 @@ private slots:
             thread.setBarShown(b, true);
         thread.ShowWindow();
         TThreadForm* form = thread.form();
-        QCOMPARE(form->CaptionLabel()->text(), QStringLiteral("正在备份数据....."));
-        QRect above = form->CaptionLabel()->geometry();
-        QVERIFY(form->Animate()->geometry().bottom() < above.top());
+        QCOMPARE(form->captionLabel()->text(), QStringLiteral("正在备份数据....."));
+        QRect above = form->captionLabel()->geometry();
+        QVERIFY(form->animate()->geometry().bottom() < above.top());
         for (int b = bars; b >= 1; --b) {
             const QRect r = form->bar(b)->geometry();
             QVERIFY2(above.bottom() < r.top(), qPrintable(QString::number(b)));
             above = r;
         }
-        QVERIFY(above.bottom() < form->StopButton()->geometry().top());
+        QVERIFY(above.bottom() < form->stopButton()->geometry().top());
         if (qEnvironmentVariableIsSet("VUZAZO_GRAB_DIR")) {
             thread.SetPosition(40);
             form->grab().save(qEnvironmentVariable("VUZAZO_GRAB_DIR") + QStringLiteral("/thread-%1.png").arg(bars));
@@ -127,7 +127,7 @@ private slots:
             thread.SetPosition(i + 1);
             ++done;
             if (i == 5)
-                QTest::mouseClick(thread.form()->StopButton(), Qt::LeftButton);
+                QTest::mouseClick(thread.form()->stopButton(), Qt::LeftButton);
         }
         QCOMPARE(done, 6);
         thread.HideWindow();

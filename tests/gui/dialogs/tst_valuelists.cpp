@@ -237,7 +237,7 @@ private slots:
             QTest::keyClick(form->DBGrid(), Qt::Key_F3);
         });
         QString chosen;
-        QVERIFY(EditValueList(column, QStringLiteral("字段"), &chosen));
+        QVERIFY(editValueList(column, QStringLiteral("字段"), &chosen));
         QCOMPARE(chosen, value);
         QVERIFY2(sink.texts().isEmpty(), qPrintable(sink.texts().join('|')));
         QCOMPARE(TestEnv::value(
@@ -280,7 +280,7 @@ private slots:
                                        .arg(Sql::quote(first))) == QStringLiteral("0"));
             form->button("button_Ok")->click();
         });
-        QVERIFY(EditValueList("ARCHIVE_NAME", QStringLiteral("档案名称"), &value));
+        QVERIFY(editValueList("ARCHIVE_NAME", QStringLiteral("档案名称"), &value));
         QCOMPARE(TestEnv::value("SELECT ARCHIVE_NAME FROM QN_ARCHIVE_NAME_TABLE"), value);
     }
 };

@@ -1,7 +1,9 @@
 #include "TestSupport.h"
 
+#include "gui/data/QnDBComboBox.h"
 #include "gui/data/QnDBComboEdit.h"
 #include "gui/data/QnDBEdit.h"
+#include "gui/data/QnDBLookup.h"
 #include "gui/data/QnDataSource.h"
 #include "gui/data/QnNDBGrid.h"
 #include "gui/data/QnPageControl.h"
@@ -9,12 +11,13 @@
 #include "gui/forms/QnBasePopEditShowForm.h"
 #include "gui/forms/QnDForm.h"
 #include "gui/widgets/QnComboBox.h"
+#include "gui/widgets/QnComboEdit.h"
+#include "gui/widgets/WindowTag.h"
 
 #include "core/common/AppContext.h"
 #include "core/common/MessageSink.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
-#include "gui/widgets/QnColor.h"
 
 #include <QGridLayout>
 #include <QInputMethodEvent>
@@ -44,7 +47,7 @@ public:
         date = field<TQnDBComboEdit>("EditLendDate", "借阅日期", "LEND_DATE", grid, 2);
         date->setEditType(etDate);
         note = field<TQnDBEdit>("EditNote", "备注", "NOTE", grid, 3);
-        setQnTag(note, 2); // display only
+        setQnTag(note, WindowTag::DisplayOnly); // display only
         list = new TQnNDBGrid(Panel1());
         list->setObjectName(QStringLiteral("DBGrid1"));
         list->setDataSource(DS());
@@ -60,7 +63,7 @@ public:
             TFieldsData f;
             f.fieldName = QString::fromLatin1(n);
             f.caption = QString::fromUtf8(c);
-            f.valueKind = QString::fromLatin1(k);
+            f.valueKind = fieldKindFromCode(QString::fromLatin1(k));
             f.required = f.fieldName == QLatin1String("LEND_ID");
             fields << f;
         }
@@ -332,10 +335,10 @@ private slots:
         QMenu* archive = main.menuBar()->addMenu(QStringLiteral("档案管理"));
         QAction* types = archive->addAction(QStringLiteral("档案类别资料录入编辑"));
         QAction* archives = archive->addAction(QStringLiteral("档案资料录入编辑管理"));
-        setQnTag(archives, 100);
+        setQnTag(archives, WindowTag::AlwaysEditable);
         QMenu* system = main.menuBar()->addMenu(QStringLiteral("系统管理"));
         QAction* numbering = system->addAction(QStringLiteral("编号方式设置修改"));
-        setQnTag(numbering, 300);
+        setQnTag(numbering, WindowTag::LockedSetting);
         QPointer<LendForm> first = new LendForm;
         QPointer<LendForm> second = new LendForm;
         for (LendForm* f : {first.data(), second.data()}) {
@@ -365,11 +368,11 @@ private slots:
         ds.setDataSet(&query);
         auto* plain = new TQnEdit(&window);
         auto* tag2 = new TQnEdit(&window);
-        setQnTag(tag2, 2);
+        setQnTag(tag2, WindowTag::DisplayOnly);
         auto* tag502 = new TQnEdit(&window);
-        setQnTag(tag502, 502);
+        setQnTag(tag502, WindowTag::DetailDisplayOnly);
         auto* keep = new TQnEdit(&window);
-        setQnTag(keep, 100);
+        setQnTag(keep, WindowTag::AlwaysEditable);
         auto* list = new TQnComboBox(&window);
         ds.setIS_DETAIL_CHANGE(true);
         ds.HookStateChange();
@@ -389,6 +392,115 @@ private slots:
         query.CancelRecord();
         QVERIFY(plain->isReadOnly());
         QVERIFY(list->isEnabled());
+    }
+
+    // Each kind of control under the data source's tag rules: read-only state (and the combo edit's button),
+    // or enabled state for list and combo boxes, while browsing and while adding.
+    void controlStates_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("edit browsing") << "edit" << 0 << "whole" << false << "ro";
+        QTest::newRow("edit editing") << "edit" << 0 << "whole" << true << "rw";
+        QTest::newRow("edit display-only") << "edit" << 2 << "whole" << true << "ro";
+        QTest::newRow("edit label-like untouched") << "edit" << 3 << "whole" << false << "rw";
+        QTest::newRow("data edit editing") << "dbedit" << 0 << "whole" << true << "rw";
+        QTest::newRow("data edit label-like") << "dbedit" << 3 << "whole" << true << "ro out";
+        QTest::newRow("data edit out of tab order") << "dbedit" << 4 << "whole" << true << "ro out";
+        QTest::newRow("data edit detail 504") << "dbedit" << 504 << "detail" << true << "ro out";
+        QTest::newRow("data edit master 502 untouched") << "dbedit" << 502 << "master" << false << "rw";
+        QTest::newRow("combo edit browsing") << "combo" << 0 << "whole" << false << "ro";
+        QTest::newRow("combo edit editing") << "combo" << 0 << "whole" << true << "rw button";
+        QTest::newRow("combo edit display-only") << "combo" << 2 << "whole" << true << "ro";
+        QTest::newRow("combo edit pick while browsing") << "combo" << 6 << "whole" << false << "ro button";
+        QTest::newRow("combo edit pick while browsing, editing") << "combo" << 6 << "whole" << true << "rw";
+        QTest::newRow("combo edit 7 editing") << "combo" << 7 << "whole" << true << "ro";
+        QTest::newRow("combo edit master 5 untouched") << "combo" << 5 << "master" << false << "rw button";
+        QTest::newRow("data combo edit editing") << "dbcombo" << 0 << "whole" << true << "rw button";
+        QTest::newRow("data combo edit detail 507") << "dbcombo" << 507 << "detail" << false << "ro button";
+        QTest::newRow("label combo edit editing") << "lcombo" << 0 << "whole" << true << "rw";
+        QTest::newRow("label combo edit 7") << "lcombo" << 7 << "whole" << true << "ro";
+        QTest::newRow("lookup list browsing") << "lookuplist" << 0 << "whole" << false << "ro";
+        QTest::newRow("lookup list editing") << "lookuplist" << 0 << "whole" << true << "rw";
+        QTest::newRow("lookup list always usable") << "lookuplist" << 200 << "whole" << false << "rw";
+        QTest::newRow("lookup list detail 502") << "lookuplist" << 502 << "detail" << true << "ro";
+        QTest::newRow("lookup combo detail 502") << "lookupcombo" << 502 << "detail" << false << "rw";
+        QTest::newRow("lookup combo browsing") << "lookupcombo" << 0 << "whole" << false << "ro";
+        QTest::newRow("list box editing") << "listbox" << 0 << "whole" << true << "off";
+        QTest::newRow("list box always usable") << "listbox" << 2 << "whole" << true << "on";
+        QTest::newRow("combo box editing") << "combobox" << 0 << "whole" << true << "off";
+        QTest::newRow("data combo box editing") << "dbcombobox" << 0 << "whole" << true << "rw";
+        QTest::newRow("data combo box display-only") << "dbcombobox" << 2 << "whole" << true << "ro";
+    }
+
+    void controlStates()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, tag);
+        QFETCH(QString, mode);
+        QFETCH(bool, editing);
+        QFETCH(QString, state);
+        TestEnv env;
+        QWidget window;
+        TQnQuery query(&window);
+        query.setTableName(QStringLiteral("QN_ARCHIVE_LEND_TABLE"));
+        QVERIFY(query.OpenQuery());
+        TQnDataSource ds(&window);
+        ds.setDataSet(&query);
+        ds.setIS_MASTER_CHANGE(mode == QLatin1String("master"));
+        ds.setIS_DETAIL_CHANGE(mode == QLatin1String("detail"));
+        QWidget* w = nullptr;
+        if (kind == QLatin1String("edit"))
+            w = new TQnEdit(&window);
+        else if (kind == QLatin1String("dbedit"))
+            w = new TQnDBEdit(&window);
+        else if (kind == QLatin1String("combo"))
+            w = new TQnComboEdit(&window);
+        else if (kind == QLatin1String("dbcombo"))
+            w = new TQnDBComboEdit(&window);
+        else if (kind == QLatin1String("lcombo"))
+            w = new TQnLComboEdit(&window);
+        else if (kind == QLatin1String("lookuplist"))
+            w = new TQnDBLookupListBox(&window);
+        else if (kind == QLatin1String("lookupcombo"))
+            w = new TQnDBLookupComboBox(&window);
+        else if (kind == QLatin1String("listbox"))
+            w = new TQnListBox(&window);
+        else if (kind == QLatin1String("combobox"))
+            w = new TQnComboBox(&window);
+        else if (kind == QLatin1String("dbcombobox"))
+            w = new TQnDBComboBox(&window);
+        QVERIFY(w);
+        setQnTag(w, WindowTag(tag));
+        ds.HookStateChange();
+        if (editing)
+            QVERIFY(query.AppendRecord());
+
+        QStringList shown;
+        auto readOnly = [&](bool on) { shown << (on ? "ro" : "rw"); };
+        if (auto* e = qobject_cast<TQnDBEdit*>(w)) {
+            readOnly(e->ReadOnly());
+            if (e->focusPolicy() == Qt::ClickFocus)
+                shown << "out";
+        } else if (auto* c = qobject_cast<ComboEditBase*>(w)) {
+            readOnly(c->ReadOnly());
+            if (auto* b = qobject_cast<TQnCustomComboEdit*>(w); b && b->button()->isEnabled())
+                shown << "button";
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            readOnly(e->isReadOnly());
+        } else if (auto* l = qobject_cast<TQnDBLookupListBox*>(w)) {
+            readOnly(l->ReadOnly());
+        } else if (auto* l = qobject_cast<TQnDBLookupComboBox*>(w)) {
+            readOnly(l->ReadOnly());
+        } else if (auto* b = qobject_cast<TQnDBComboBox*>(w)) {
+            readOnly(b->ReadOnly());
+        } else {
+            shown << (w->isEnabled() ? "on" : "off");
+        }
+        QCOMPARE(shown.join(u' '), state);
     }
 
     void popListWindow()

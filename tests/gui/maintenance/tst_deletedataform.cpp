@@ -22,7 +22,7 @@ class TestDeleteDataForm : public QObject
 
     static QString lendings()
     {
-        return LookupColumn(QStringLiteral("SELECT LEND_ID FROM QN_ARCHIVE_LEND_TABLE ORDER BY 1"))
+        return lookupColumn(QStringLiteral("SELECT LEND_ID FROM QN_ARCHIVE_LEND_TABLE ORDER BY 1"))
             .join(QLatin1Char(','));
     }
 
@@ -49,7 +49,7 @@ private slots:
     void cleanup()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TMainForm*>(w))
+            if (qobject_cast<MainForm*>(w))
                 delete w;
         m_env.reset();
     }
@@ -81,7 +81,7 @@ private slots:
         QFETCH(QStringList, years);
         QFETCH(bool, answer);
         QFETCH(QString, lendingsLeft);
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         GuiMessageSink::setNextAnswer(answer);
         ShellTest::whenShown<TDeleteDataForm>([&](TDeleteDataForm* form) {

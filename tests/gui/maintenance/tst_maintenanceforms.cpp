@@ -34,7 +34,7 @@ void pickFolder(const QString& folder)
             return;
         }
         form->selectFolder(folder);
-        form->OkButton()->click();
+        form->okButton()->click();
     });
 }
 
@@ -96,7 +96,7 @@ private slots:
     void cleanup()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TMainForm*>(w))
+            if (qobject_cast<MainForm*>(w))
                 delete w;
         m_env.reset();
         Clock::clearFixed();
@@ -109,7 +109,7 @@ private slots:
     void backupThenRestoreThroughTheWindows()
     {
         QVERIFY(writeFile(QDir(m_env->installDir()).filePath(QStringLiteral("DataFile/F1")), "pdf"));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         QVERIFY(main.entry(QStringLiteral("action_Backup"))->isEnabled());
         pickFolder(m_folder);
@@ -156,8 +156,8 @@ private slots:
         main.entry(QStringLiteral("action_ArchiveType"))->trigger();
         main.entry(QStringLiteral("action_Backup"))->trigger();
         main.entry(QStringLiteral("action_Restore"))->trigger();
-        QCOMPARE(ShellTest::messages(), (QStringList{NoRightMessage(QStringLiteral("档案类别资料录入编辑")),
-                                                     NoRightMessage(QStringLiteral("数据备份管理")),
+        QCOMPARE(ShellTest::messages(), (QStringList{noRightMessage(QStringLiteral("档案类别资料录入编辑")),
+                                                     noRightMessage(QStringLiteral("数据备份管理")),
                                                      QStringLiteral("只有系统管理员才能有恢复数据库的权限")}));
         QVERIFY(!main.QnMain()->hasOpenWindows());
     }
@@ -166,7 +166,7 @@ private slots:
     {
         const QString foreign = m_env->path(QStringLiteral("foreign"));
         QVERIFY(writeFile(foreign, "not an archive at all"));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         DesktopServices::queueDialogAnswer(foreign);
         GuiMessageSink::setNextAnswer(true);
@@ -201,7 +201,7 @@ private slots:
         QFETCH(QString, user);
         QFETCH(bool, windowOpen);
         QFETCH(QString, message);
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         if (windowOpen) {
             main.entry(QStringLiteral("action_ArchiveType"))->trigger();
@@ -235,7 +235,7 @@ private slots:
         const QString gone = m_env->path(QStringLiteral("gone"));
         WriteRegValue(QStringLiteral("QnArchivesData"),
                       slash(stored == QLatin1String("gone") ? gone : m_env->databaseDir()));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         TQnBackup* backup = TQnBackup::of(&main);
         QStringList expected;
@@ -270,7 +270,7 @@ private slots:
     // The backup offered at the first showing: without a remembered folder it says that one must be chosen.
     void startupOffer()
     {
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         GuiMessageSink::setNextAnswer(true);  // 是否备份数据
         GuiMessageSink::setNextAnswer(false); // no documents
@@ -303,7 +303,7 @@ private slots:
                 RepairTest::overwriteChildPage(m_env->databaseDir(), QStringLiteral("QN_ARCHIVE_MASTER_TABLE"), true);
             QVERIFY(damage.ok);
         }
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         QStringList listed;
         bool listShown = false;
@@ -315,13 +315,13 @@ private slots:
                 auto* picker = qobject_cast<TDirOpenForm*>(m);
                 QVERIFY(picker);
                 picker->selectFolder(m_folder);
-                ShellTest::whenShown<TMessageForm>([&](TMessageForm* messages) {
+                ShellTest::whenShown<MessageForm>([&](MessageForm* messages) {
                     listShown = true;
                     listed = messages->lines();
                     ShellTest::grab(messages, QStringLiteral("data-rebuild-list"));
                     messages->accept();
                 });
-                picker->OkButton()->click();
+                picker->okButton()->click();
             });
             form->Button_ok()->click();
             QVERIFY(form->PBProgressBar()->isVisible());

@@ -98,7 +98,7 @@ private slots:
         QTest::mouseClick(button(&form, "button_zoomOut"), Qt::LeftButton);
         QCOMPARE(form.zoom(), 62);
         // A click on the page: the next step starts from 100.
-        auto* view = form.findChild<TReportPageView*>();
+        auto* view = form.findChild<ReportPageView*>();
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(view->zoom(), 62);
         QTest::mouseClick(button(&form, "button_zoomIn"), Qt::LeftButton);
@@ -143,7 +143,7 @@ private slots:
              {QStringLiteral("TEXT_FIELD2"), QStringLiteral("存放位置"), QStringLiteral("M"), true, true}});
         QVERIFY(rt.loadTemplate(file.readAll()));
         rt.setDefaultDataSet(&src);
-        rt.SetVarValue(QStringLiteral("单位名称"), QStringLiteral("东方市档案馆"));
+        rt.setVarValue(QStringLiteral("单位名称"), QStringLiteral("东方市档案馆"));
         QVERIFY(rt.buildPages());
         QVERIFY(rt.pageCount() >= 2);
 
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         // 100 × (550 − 110) / 1037 = 42.4; the width would allow 100 × (715 − 170) / 758 = 71.9.
         QCOMPARE(form.zoom(), 42);
-        auto* view = form.findChild<TReportPageView*>();
+        auto* view = form.findChild<ReportPageView*>();
         QCOMPARE(view->size(), QSize(758 * 42 / 100, 1037 * 42 / 100));
         auto* area = form.findChild<QWidget*>(QStringLiteral("PageArea"));
         const int port = static_cast<QScrollArea*>(area)->viewport()->width();

@@ -25,7 +25,7 @@ class TestEnrolForm : public QObject
         QPushButton* ok;
     };
 
-    static Fields fieldsOf(TEnrolForm& form)
+    static Fields fieldsOf(EnrolForm& form)
     {
         return {form.findChild<QLineEdit*>(QStringLiteral("Edit_Company")),
                 form.findChild<QLineEdit*>(QStringLiteral("Edit_UserId")),
@@ -36,7 +36,7 @@ class TestEnrolForm : public QObject
     }
 
     // Fills the form and confirms; the numbering window that follows is confirmed unchanged.
-    static void enrol(TEnrolForm& form, const QString& company, const QString& id, const QString& name,
+    static void enrol(EnrolForm& form, const QString& company, const QString& id, const QString& name,
                       const QString& password)
     {
         Fields f = fieldsOf(form);
@@ -48,7 +48,7 @@ class TestEnrolForm : public QObject
         QTest::keyClicks(f.password, password);
         f.confirm->setFocus();
         QTest::keyClicks(f.confirm, password);
-        ShellTest::whenShown<TNumberingForm>([](TNumberingForm* n) {
+        ShellTest::whenShown<NumberingForm>([](NumberingForm* n) {
             ShellTest::grab(n, QStringLiteral("numbering-form"));
             QTest::keyClick(n, Qt::Key_Escape); // Esc confirms too
         });
@@ -126,7 +126,7 @@ private slots:
         QFETCH(QString, focus);
         TestEnv env;
         QVERIFY2(env.ok(), qPrintable(env.error()));
-        TEnrolForm form;
+        EnrolForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         Fields f = fieldsOf(form);
@@ -150,7 +150,7 @@ private slots:
         QVERIFY2(env.ok(), qPrintable(env.error()));
         // Another user's rights must not survive the enrolment.
         ShellTest::grantAll(QStringLiteral("OLD"), 1, 1);
-        TEnrolForm form;
+        EnrolForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         ShellTest::grab(&form, QStringLiteral("enrol-form"));
@@ -213,7 +213,7 @@ private slots:
         QVERIFY2(env.ok(), qPrintable(env.error()));
         TestEnv::exec(QStringLiteral("INSERT INTO SYS_COMPANY_TABLE(COMPANY_ID,COMPANY_NAME) VALUES('000001','旧名'),"
                                      "('000002','分部')"));
-        TEnrolForm form;
+        EnrolForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         enrol(form, QStringLiteral("新名称"), QStringLiteral("9"), QStringLiteral("李四"), QStringLiteral("x"));
@@ -228,7 +228,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY2(env.ok(), qPrintable(env.error()));
-        TEnrolForm form;
+        EnrolForm form;
         Fields f = fieldsOf(form);
         // A Chinese character takes two of the organisation name's 40 bytes.
         ShellTest::commitText(f.company, QString(30, QChar(0x6863)));
@@ -245,7 +245,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY2(env.ok(), qPrintable(env.error()));
-        TEnrolForm form;
+        EnrolForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         const QStringList order{"Edit_Company", "Edit_UserId", "Edit_UserName", "Edit_Password", "Edit_Confirm"};
@@ -265,7 +265,7 @@ private slots:
         AppContext::instance().DetailName = QStringLiteral("卷内文件");
         TestEnv::exec(QStringLiteral("INSERT INTO SYS_ID_TABLE VALUES('不自动数据备份','是'),('分类编号','2'),"
                                      "('档案编号','是')"));
-        TNumberingForm form;
+        NumberingForm form;
         form.show();
         auto* backup = form.findChild<QCheckBox*>(QStringLiteral("CheckBox_Backup"));
         auto* archive = form.findChild<QCheckBox*>(QStringLiteral("CheckBox_ArchiveId"));
@@ -290,7 +290,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY2(env.ok(), qPrintable(env.error()));
-        TNumberingForm form;
+        NumberingForm form;
         QVERIFY(form.findChild<QCheckBox*>(QStringLiteral("CheckBox_Backup"))->isChecked());
         QVERIFY(form.findChild<QRadioButton*>(QStringLiteral("RadioButton_Scheme0"))->isChecked());
     }

@@ -148,7 +148,7 @@ private slots:
     void messageWindowSaves()
     {
         QTemporaryDir dir;
-        TMessageForm form;
+        MessageForm form;
         form.setLines({QStringLiteral("QN_ARCHIVE_MASTER_TABLE 数据文件正常"), QStringLiteral("---")});
         form.addLine(QStringLiteral("共检查 1 个数据文件"));
         form.setFileName(QStringLiteral("数据修复报告"));
@@ -179,7 +179,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    TQnApplication app(argc, argv);
+    QnApplication app(argc, argv);
     TestErrorReport test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -25,7 +25,7 @@ class TestLogonForm : public QObject
         ShellTest::addUser(QStringLiteral("D04"), QStringLiteral("B02"), QStringLiteral("123"), false, true);
     }
 
-    static void attempt(TLogonForm& form, const QString& user, const QString& password, bool byKey = true)
+    static void attempt(LogonForm& form, const QString& user, const QString& password, bool byKey = true)
     {
         auto* combo = form.findChild<QComboBox*>(QStringLiteral("ComboBox_User"));
         auto* edit = form.findChild<QLineEdit*>(QStringLiteral("Edit_Password"));
@@ -100,7 +100,7 @@ private slots:
         WriteRegValue(QString::fromLatin1(MachineSettings::KeyIme), QStringLiteral("拼音"));
         AppContext::instance().UserId.clear();
         AppContext::instance().UserName.clear();
-        TLogonForm form;
+        LogonForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         attempt(form, user, password);
@@ -136,7 +136,7 @@ private slots:
         QFETCH(QString, kept);
         TestEnv env;
         QVERIFY2(env.ok(), qPrintable(env.error()));
-        TLogonForm form;
+        LogonForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         auto* combo = form.findChild<QComboBox*>(QStringLiteral("ComboBox_User"));
@@ -152,7 +152,7 @@ private slots:
         TestEnv env;
         QVERIFY2(env.ok(), qPrintable(env.error()));
         addUsers();
-        TLogonForm form;
+        LogonForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         auto* combo = form.findChild<QComboBox*>(QStringLiteral("ComboBox_User"));
@@ -175,7 +175,7 @@ private slots:
         TestEnv env;
         QVERIFY2(env.ok(), qPrintable(env.error()));
         addUsers();
-        TLogonForm form;
+        LogonForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         for (int i = 1; i <= 3; ++i) {
@@ -197,7 +197,7 @@ private slots:
         QVERIFY2(env.ok(), qPrintable(env.error()));
         addUsers();
         bool logonShown = false;
-        ShellTest::whenShown<TLogonForm>([&logonShown](TLogonForm* form) {
+        ShellTest::whenShown<LogonForm>([&logonShown](LogonForm* form) {
             logonShown = true;
             for (int i = 0; i < 4; ++i)
                 attempt(*form, QStringLiteral("A01"), QStringLiteral("wrong"), false);

@@ -26,11 +26,11 @@
 namespace {
 
 // A program window as the later screens build them: a TQnChild, fields, and a data set that may be editing.
-class TTestProgramForm : public QWidget, public DataSetState
+class TestProgramForm : public QWidget, public DataSetState
 {
 public:
     // Created as a plain child of the main window: showing it makes it a window of its own.
-    explicit TTestProgramForm(QWidget* parent = nullptr) : QWidget(parent)
+    explicit TestProgramForm(QWidget* parent = nullptr) : QWidget(parent)
     {
         setObjectName(QStringLiteral("TestProgramForm"));
         setWindowTitle(QStringLiteral("测试窗口"));
@@ -44,7 +44,7 @@ public:
         new TQnChild(this);
         ++s_created;
     }
-    ~TTestProgramForm() override { ++s_destroyed; }
+    ~TestProgramForm() override { ++s_destroyed; }
     bool isEditing() const override { return editing; }
     void closeDataSet() override { ++s_closedDataSets; }
 
@@ -58,10 +58,10 @@ ProgramWindows::Entry testEntry(const QString& formName, ProgramPreset* lastPres
 {
     ProgramWindows::Entry e;
     e.formName = formName;
-    e.create = [lastPreset](TMainForm& main, const ProgramPreset& preset) -> QWidget* {
+    e.create = [lastPreset](MainForm& main, const ProgramPreset& preset) -> QWidget* {
         if (lastPreset)
             *lastPreset = preset;
-        return new TTestProgramForm(&main);
+        return new TestProgramForm(&main);
     };
     return e;
 }
@@ -112,7 +112,7 @@ private slots:
         for (const char* name : {"action_ArchiveType", "action_Archive", "action_LendQuery", "startup_Backup"})
             ProgramWindows::remove(QString::fromLatin1(name));
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TMainForm*>(w))
+            if (qobject_cast<MainForm*>(w))
                 delete w;
         m_env.reset();
         Clock::clearFixed();
@@ -120,7 +120,7 @@ private slots:
 
     void menusInOrder()
     {
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         const QList<QAction*> top = main.menuBar()->actions();
         QCOMPARE(top.size(), 4);
@@ -155,7 +155,7 @@ private slots:
         TestEnv::exec(
             QStringLiteral("UPDATE SYS_PROGRAM_TABLE SET PROGRAM_NAME='卷内文件查询管理' WHERE COMPOSE_ID=1 AND "
                            "PROGRAM_ID=3"));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         QCOMPARE(main.windowTitle(), QStringLiteral("市档案馆vuzazo"));
         QCOMPARE(AppContext::instance().CompanyName, QStringLiteral("市档案馆"));
@@ -172,7 +172,7 @@ private slots:
     {
         TestEnv::exec(
             QStringLiteral("UPDATE SYS_PROGRAM_TABLE SET PROGRAM_NAME='' WHERE COMPOSE_ID=1 AND PROGRAM_ID=3"));
-        TMainForm main;
+        MainForm main;
         QCOMPARE(AppContext::instance().DetailName, QStringLiteral("档案明细资料"));
         QCOMPARE(main.entry(QStringLiteral("action_DetailQuery"))->text(), QStringLiteral("档案明细资料查询管理"));
     }
@@ -180,17 +180,17 @@ private slots:
     void programOpenedTwiceGetsOneMenuEntry()
     {
         ProgramWindows::set(QStringLiteral("action_ArchiveType"), testEntry(QStringLiteral("ArchiveTypeForm")));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.refreshEntries();
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QAction* entry = main.entry(QStringLiteral("action_ArchiveType"));
         QVERIFY(entry->isEnabled());
-        const int created = TTestProgramForm::s_created;
+        const int created = TestProgramForm::s_created;
         entry->trigger();
         entry->trigger();
-        QCOMPARE(TTestProgramForm::s_created, created + 1);
+        QCOMPARE(TestProgramForm::s_created, created + 1);
         QVERIFY(main.QnMain()->openWindow(QStringLiteral("ArchiveTypeForm"))->isWindow());
         QMenu* windows = main.QnMain()->windowsMenu();
         QCOMPARE(menuTexts(windows), QStringList{QStringLiteral("档案类别资料录入编辑")});
@@ -201,7 +201,7 @@ private slots:
 
         // Choosing the listed window brings it forward and creates nothing.
         windows->actions().first()->trigger();
-        QCOMPARE(TTestProgramForm::s_created, created + 1);
+        QCOMPARE(TestProgramForm::s_created, created + 1);
 
         // The main window refuses to close while the program window is open.
         QVERIFY(!main.close());
@@ -210,9 +210,9 @@ private slots:
         // Closing the program window removes its entry and hides the menu again.
         QWidget* form = main.QnMain()->openWindow(QStringLiteral("ArchiveTypeForm"));
         QVERIFY(form);
-        const int destroyed = TTestProgramForm::s_destroyed;
+        const int destroyed = TestProgramForm::s_destroyed;
         QVERIFY(form->close());
-        QTRY_COMPARE(TTestProgramForm::s_destroyed, destroyed + 1);
+        QTRY_COMPARE(TestProgramForm::s_destroyed, destroyed + 1);
         QVERIFY(windows->actions().isEmpty());
         QVERIFY(!windows->menuAction()->isVisible());
         QVERIFY(!main.QnMain()->hasOpenWindows());
@@ -222,12 +222,12 @@ private slots:
     void windowRefusesToCloseWhileEditing()
     {
         ProgramWindows::set(QStringLiteral("action_ArchiveType"), testEntry(QStringLiteral("ArchiveTypeForm")));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.refreshEntries();
         main.show();
         main.entry(QStringLiteral("action_ArchiveType"))->trigger();
-        auto* form = dynamic_cast<TTestProgramForm*>(main.QnMain()->openWindow(QStringLiteral("ArchiveTypeForm")));
+        auto* form = dynamic_cast<TestProgramForm*>(main.QnMain()->openWindow(QStringLiteral("ArchiveTypeForm")));
         QVERIFY(form);
         form->editing = true;
         QVERIFY(!form->close());
@@ -235,15 +235,15 @@ private slots:
         QVERIFY(form->isVisible());
         QCOMPARE(main.QnMain()->openWindowCount(), 1);
         form->editing = false;
-        const int closed = TTestProgramForm::s_closedDataSets;
+        const int closed = TestProgramForm::s_closedDataSets;
         QVERIFY(form->close());
-        QCOMPARE(TTestProgramForm::s_closedDataSets, closed + 1);
+        QCOMPARE(TestProgramForm::s_closedDataSets, closed + 1);
         QTRY_VERIFY(!main.QnMain()->hasOpenWindows());
     }
 
     void enterAndArrowsMoveBetweenFields()
     {
-        TTestProgramForm form;
+        TestProgramForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.findChild<QLineEdit*>(QStringLiteral("Edit0"))->setFocus();
@@ -262,7 +262,7 @@ private slots:
 
     void secondChildOnOneWindowIsRefused()
     {
-        TTestProgramForm form;
+        TestProgramForm form;
         QVERIFY_THROWS_EXCEPTION(EInvalidOperation, new TQnChild(&form));
     }
 
@@ -280,12 +280,12 @@ private slots:
             ShellTest::grantAll(QStringLiteral("B02"), 1, 1, browse);
         logOnAs(QStringLiteral("B02"), false);
         ProgramWindows::set(QStringLiteral("action_ArchiveType"), testEntry(QStringLiteral("ArchiveTypeForm")));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.refreshEntries();
-        const int created = TTestProgramForm::s_created;
+        const int created = TestProgramForm::s_created;
         main.entry(QStringLiteral("action_ArchiveType"))->trigger();
-        QCOMPARE(TTestProgramForm::s_created, created);
+        QCOMPARE(TestProgramForm::s_created, created);
         QCOMPARE(ShellTest::messages(), QStringList{QStringLiteral("您没有在程序\"档案类别资料录入编辑\"中的权限")});
         QVERIFY(!main.QnMain()->windowsMenu()->menuAction()->isVisible());
     }
@@ -303,7 +303,7 @@ private slots:
         QVERIFY(!HasProgramRight(QStringLiteral("档案管理"), QStringLiteral("档案资料录入编辑管理"),
                                  QStringLiteral("' OR '1'='1")));
 
-        TTestProgramForm form;
+        TestProgramForm form;
         TQnChild* child = TQnChild::of(&form);
         QCOMPARE(child->GetRight(QStringLiteral("NEW"), 2, 3, 1), QStringLiteral("否"));
         QVERIFY(child->SetRight(QStringLiteral("NEW"), 2, QStringLiteral("是"), 3, 1));
@@ -318,7 +318,7 @@ private slots:
     void numberingEntryGates()
     {
         logOnAs(QStringLiteral("A01"), false);
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.entry(QStringLiteral("action_Numbering"))->trigger();
         QCOMPARE(ShellTest::messages(), QStringList{QStringLiteral("只有系统管理员才能有设置修改编号方式的权限")});
@@ -335,7 +335,7 @@ private slots:
         QTRY_VERIFY(!main.QnMain()->hasOpenWindows());
 
         bool shown = false;
-        ShellTest::whenShown<TNumberingForm>([&shown](TNumberingForm* form) {
+        ShellTest::whenShown<NumberingForm>([&shown](NumberingForm* form) {
             shown = true;
             form->confirm();
         });
@@ -347,7 +347,7 @@ private slots:
     void lockedPictureTellsToCloseWindows()
     {
         ProgramWindows::set(QStringLiteral("action_Archive"), testEntry(QStringLiteral("ArchiveForm")));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.refreshEntries();
         main.QnMain()->setEntriesLocked(true);
@@ -360,9 +360,9 @@ private slots:
         QCOMPARE(ShellTest::messages(), QStringList{QStringLiteral("请先关闭打开的其它窗口")});
         main.QnMain()->setEntriesLocked(false);
         QVERIFY(main.entry(QStringLiteral("action_Archive"))->isEnabled());
-        const int created = TTestProgramForm::s_created;
+        const int created = TestProgramForm::s_created;
         QTest::mouseDClick(picture, Qt::LeftButton);
-        QCOMPARE(TTestProgramForm::s_created, created + 1);
+        QCOMPARE(TestProgramForm::s_created, created + 1);
         main.QnMain()->openWindow(QStringLiteral("ArchiveForm"))->close();
     }
 
@@ -379,7 +379,7 @@ private slots:
                            "('A4','001',NULL)"));
         {
             // Without the archive window the count is told, no question asked.
-            TMainForm bare;
+            MainForm bare;
             bare.setFirstShowingEnabled(false);
             bare.runFirstShowing();
             QCOMPARE(ShellTest::messages(), QStringList{QStringLiteral("有 2 个档案的到期日期到了设定的提醒日")});
@@ -387,7 +387,7 @@ private slots:
         }
         ProgramPreset preset;
         ProgramWindows::set(QStringLiteral("action_Archive"), testEntry(QStringLiteral("ArchiveForm"), &preset));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.refreshEntries();
         GuiMessageSink::setNextAnswer(true);
@@ -409,7 +409,7 @@ private slots:
         TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_LEND_TABLE(ARCHIVE_RECORD_ID,LEND_ID,RETURN_LIMIT_DATE,"
                                      "RETURN_DATE) VALUES('A1','L1','2009-03-24',NULL),('A2','L2','2009-03-25',NULL),"
                                      "('A2','L3','2009-01-01','2009-02-01'),('GONE','L4','2009-01-01',NULL)"));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         GuiMessageSink::setNextAnswer(true);
         main.runFirstShowing();
@@ -453,9 +453,9 @@ private slots:
         AppContext::instance().JustEnrolled = justEnrolled;
         int backups = 0;
         ProgramWindows::Entry backup;
-        backup.run = [&backups](TMainForm&) { ++backups; };
+        backup.run = [&backups](MainForm&) { ++backups; };
         ProgramWindows::set(QString::fromLatin1(ProgramWindows::StartupBackup), backup);
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         GuiMessageSink::setNextAnswer(true);
         main.runFirstShowing();
@@ -471,7 +471,7 @@ private slots:
         TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_LEND_TABLE(ARCHIVE_RECORD_ID,LEND_ID,RETURN_LIMIT_DATE) "
                                      "VALUES('A1','L1','2009-03-01')"));
         TestEnv::exec(QStringLiteral("UPDATE SYS_RIGHT_TABLE SET BROWSE_RIGHT='否' WHERE PROGRAM_ID=4"));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.runFirstShowing();
         QVERIFY(ShellTest::messages().isEmpty());
@@ -487,7 +487,7 @@ private slots:
         WriteRegValue(QStringLiteral("QnArchivesColor"),
                       QString::number(0x00336699)); // blue 0x33, green 0x66, red 0x99
         {
-            TMainForm main;
+            MainForm main;
             main.setFirstShowingEnabled(false);
             QCOMPARE(main.QnMain()->ReadBackgroundPicture(), picture);
             main.resize(800, 600);
@@ -495,7 +495,7 @@ private slots:
             QCOMPARE(shot.pixelColor(2, 2), QColor(200, 10, 10));
         }
         QFile::remove(picture);
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.resize(800, 600);
         QVERIFY(main.QnMain()->ReadBackgroundPicture().isEmpty());
@@ -505,7 +505,7 @@ private slots:
 
     void helpOpensTheManual()
     {
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.entry(QStringLiteral("action_Help"))->trigger();
         QCOMPARE(ShellTest::openedUrls().size(), 1);
@@ -520,7 +520,7 @@ private slots:
     void helpWithoutBrowserSaysWhereTheManualIs()
     {
         DesktopServices::setUrlOpener([](const QUrl&) { return false; });
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         ShellTest::clearMessages();
         main.entry(QStringLiteral("action_Help"))->trigger();
@@ -535,7 +535,7 @@ private slots:
     {
         // Not a check: pictures of the windows to look at (VUZAZO_GRAB_DIR).
         ProgramWindows::set(QStringLiteral("action_ArchiveType"), testEntry(QStringLiteral("ArchiveTypeForm")));
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         main.refreshEntries();
         main.resize(1280, 800);
@@ -548,13 +548,13 @@ private slots:
         main.menuBar()->actions().at(0)->menu()->popup(main.mapToGlobal(QPoint(10, 20)));
         ShellTest::grab(main.menuBar()->actions().at(0)->menu(), QStringLiteral("main-menu-archive"));
         main.menuBar()->actions().at(0)->menu()->hide();
-        TAboutForm about(&main);
+        AboutForm about(&main);
         about.show();
         ShellTest::grab(&about, QStringLiteral("about-form"));
-        TNumberingForm numbering(&main);
+        NumberingForm numbering(&main);
         numbering.show();
         ShellTest::grab(&numbering, QStringLiteral("numbering-form"));
-        TSplashForm splash;
+        SplashForm splash;
         splash.show();
         ShellTest::grab(&splash, QStringLiteral("splash-form"));
     }
@@ -573,7 +573,7 @@ private slots:
         write(QStringLiteral("archive.db"), "someone's file");
         write(QStringLiteral("SYS_BACK_TABLE.DB"), "x");
         write(QStringLiteral("OTHER.MB"), "x");
-        TMainForm main;
+        MainForm main;
         QStringList left = install.entryList(QDir::Files);
         left.sort();
         QCOMPARE(left, (QStringList{"OTHER.MB", "PROBLEM.DB", "SYS_BACK_TABLE.DB", "archive.db"}));
@@ -582,7 +582,7 @@ private slots:
 
     void singleInstanceRaisesTheFirst()
     {
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         SingleInstance first(QStringLiteral("QNvuzazo-test-%1").arg(QCoreApplication::applicationPid()));
         QVERIFY(first.claim());

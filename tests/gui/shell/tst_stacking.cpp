@@ -134,7 +134,7 @@ int runChild(const QString& entry, const QString& windowName)
     TestEnv::exec("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, EDIT_RIGHT, DELETE_RIGHT, "
                   "BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT) SELECT '001', COMPOSE_ID, PROGRAM_ID, "
                   "'是', '是', '是', '是', '是', '是', '是' FROM SYS_PROGRAM_TABLE");
-    TMainForm main;
+    MainForm main;
     main.setFirstShowingEnabled(false);
     main.show();
     if (!QTest::qWaitForWindowExposed(&main))

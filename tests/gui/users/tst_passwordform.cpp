@@ -24,7 +24,7 @@ class TestPasswordForm : public QObject
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<RecordingSink> m_sink;
-    std::unique_ptr<TMainForm> m_main;
+    std::unique_ptr<MainForm> m_main;
 
     static void addUser(const QString& id, const QString& name, const QString& password, bool admin)
     {
@@ -40,7 +40,7 @@ class TestPasswordForm : public QObject
     }
     TPasswordForm* open()
     {
-        m_main = std::make_unique<TMainForm>();
+        m_main = std::make_unique<MainForm>();
         m_main->setFirstShowingEnabled(false);
         m_main->show();
         QAction* entry = m_main->entry(QStringLiteral("action_Password"));
@@ -177,9 +177,9 @@ private slots:
         QTest::keyClicks(form->EditConfirm(), "new'pw");
         ComponentTest::shoot(form, QStringLiteral("passwordform"));
         QTest::keyClick(form->EditConfirm(), Qt::Key_Return);
-        QTRY_VERIFY(form->OkButton()->hasFocus());
+        QTRY_VERIFY(form->okButton()->hasFocus());
         QPointer<TPasswordForm> alive(form);
-        QTest::keyClick(form->OkButton(), Qt::Key_Return);
+        QTest::keyClick(form->okButton(), Qt::Key_Return);
         QCOMPARE(m_sink->texts(), QStringList{QStringLiteral("口令改变成功")});
         QTRY_VERIFY(!alive);
         QTRY_COMPARE(m_main->QnMain()->openWindowCount(), 0);

@@ -41,7 +41,7 @@ class TestUserForm : public QObject
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<RecordingSink> m_sink;
-    std::unique_ptr<TMainForm> m_main;
+    std::unique_ptr<MainForm> m_main;
 
     static void addUser(const QString& id, const QString& name, const QString& password, bool admin)
     {
@@ -64,10 +64,10 @@ class TestUserForm : public QObject
         ctx.IsAdmin = admin;
     }
     // The main window of the logged-on user, as after a logon.
-    TMainForm* newMainWindow()
+    MainForm* newMainWindow()
     {
         m_main.reset();
-        m_main = std::make_unique<TMainForm>();
+        m_main = std::make_unique<MainForm>();
         m_main->setFirstShowingEnabled(false);
         m_main->show();
         return m_main.get();
@@ -166,7 +166,7 @@ private slots:
     void onlyAdministratorsOpenIt()
     {
         logOn(QStringLiteral("002"), false);
-        TMainForm* main = newMainWindow();
+        MainForm* main = newMainWindow();
         QAction* entry = main->entry(QStringLiteral("action_Users"));
         QVERIFY(entry->isEnabled());
         entry->trigger();
@@ -479,7 +479,7 @@ private slots:
         QTRY_COMPARE(m_main->QnMain()->openWindowCount(), 0);
 
         auto logOnThroughWindow = [this](const QString& name, const QString& password) {
-            TLogonForm logon;
+            LogonForm logon;
             logon.show();
             logon.findChild<QComboBox*>(QStringLiteral("ComboBox_User"))->setEditText(name);
             auto* edit = logon.findChild<QLineEdit*>(QStringLiteral("Edit_Password"));
@@ -489,7 +489,7 @@ private slots:
         };
         logOnThroughWindow(QStringLiteral("张三"), QStringLiteral("pw2"));
         QCOMPARE(AppContext::instance().UserId, QStringLiteral("002"));
-        TMainForm* main = newMainWindow();
+        MainForm* main = newMainWindow();
         main->entry(QStringLiteral("action_ArchiveType"))->trigger();
         auto* types = qobject_cast<TQnDForm*>(main->QnMain()->openWindow(QStringLiteral("ArchiveTypeForm")));
         QVERIFY(types);
@@ -569,12 +569,12 @@ private slots:
         QTest::keyClick(form, Qt::Key_F11);
         TPrevForm* prev = TPrevForm::current();
         QVERIFY(prev);
-        auto* report = dynamic_cast<TListReport*>(prev->OwnQRPre()->source());
+        auto* report = dynamic_cast<ListReport*>(prev->OwnQRPre()->source());
         QVERIFY(report);
         QCOMPARE(report->title(), QStringLiteral("用户列表"));
         QCOMPARE(report->paperSize(), QSizeF(210, 297));
         QStringList captions;
-        for (const TListReport::Column& c : report->columns())
+        for (const ListReport::Column& c : report->columns())
             captions << c.caption;
         QCOMPARE(captions, (QStringList{"用户编号", "用户姓名", "用户状态", "备注", "注册日期"}));
         QCOMPARE(report->rowCount(), 2);

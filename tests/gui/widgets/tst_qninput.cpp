@@ -405,9 +405,9 @@ private slots:
         QTest::mouseClick(e.button(), Qt::LeftButton);
         QCOMPARE(clicks.count(), 2);
         e.setDirectInput(true);
-        e.setReadOnly(true);
+        e.setControlReadOnly(true);
         QVERIFY(e.isReadOnly());
-        e.setReadOnly(false);
+        e.setControlReadOnly(false);
         QVERIFY(!e.isReadOnly());
         // A disabled control has a disabled button.
         e.setEnabled(false);
