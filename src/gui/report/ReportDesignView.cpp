@@ -120,6 +120,7 @@ void ReportDesignView::selectBlock(TReportCell* from, TReportCell* to)
     // The cells whose middles lie in the block from one cell to the other.
     const QRect block = a.united(b);
     r.clearSelection();
+    r.selectCell(from);
     for (int li = 0; li < r.lineCount(); ++li) {
         TReportLine* l = r.line(li);
         for (int ci = 0; ci < l->cellCount(); ++ci) {
@@ -176,7 +177,7 @@ void ReportDesignView::mousePressEvent(QMouseEvent* event)
                 r.selectCell(cell);
             r.setFocusCell(cell);
         } else if ((event->modifiers() & Qt::ShiftModifier) && r.focusCell()) {
-            selectBlock(r.focusCell(), cell);
+            selectBlock(r.selectedCells().isEmpty() ? r.focusCell() : r.selectedCells().first(), cell);
         } else {
             r.selectCell(cell, false);
             r.setFocusCell(cell);
@@ -250,6 +251,81 @@ void ReportDesignView::mouseDoubleClickEvent(QMouseEvent* event)
     TReportCell* cell = nullptr;
     if (r.hitTest(toDesign(event->position()), &cell) == TReportControl::Zone::Text && cell && cell->width() > 10)
         beginEdit(cell);
+}
+
+TReportCell* ReportDesignView::neighbour(const TReportCell* cell, int key) const
+{
+    const TReportControl& r = m_doc.report();
+    const QRect box = cell->cellRect().toQRect();
+    QPoint probe;
+    switch (key) {
+    case Qt::Key_Left:
+        probe = QPoint(box.left() - 2, box.top() + 2);
+        break;
+    case Qt::Key_Right:
+        probe = QPoint(box.left() + box.width() + 1, box.top() + 2);
+        for (const TReportCell* m : cell->cellsList())
+            probe.setY(qMin(probe.y(), m->cellRect().top + 2));
+        break;
+    case Qt::Key_Up:
+        probe = QPoint(box.left() + 2, box.top() - 2);
+        break;
+    case Qt::Key_Down: {
+        int bottom = box.top() + box.height();
+        for (const TReportCell* m : cell->cellsList())
+            bottom = qMax(bottom, m->cellRect().bottom);
+        probe = QPoint(box.left() + 2, bottom + 1);
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    return r.cellAt(probe);
+}
+
+void ReportDesignView::keyPressEvent(QKeyEvent* event)
+{
+    TReportControl& r = m_doc.report();
+    TReportCell* focus = r.focusCell();
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (!focus) {
+            if (r.lineCount() > 0 && r.line(0)->cellCount() > 0) {
+                r.selectCell(r.line(0)->cell(0), false);
+                r.setFocusCell(r.line(0)->cell(0));
+                emit cellClicked();
+            }
+            return;
+        }
+        TReportCell* next = neighbour(focus, event->key());
+        if (!next)
+            return;
+        if (event->modifiers() & Qt::ShiftModifier) {
+            // The block grows from the cell where it began (the first one chosen).
+            selectBlock(r.selectedCells().isEmpty() ? focus : r.selectedCells().first(), next);
+        } else {
+            r.selectCell(next, false);
+            r.setFocusCell(next);
+        }
+        emit cellClicked();
+        update();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (focus && focus->width() > 10)
+            beginEdit(focus);
+        return;
+    case Qt::Key_Delete:
+        if (!r.selectedCells().isEmpty())
+            m_doc.perform(QStringLiteral("清除单元格内容"), [&] { return r.setCellText(QString()); });
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void ReportDesignView::beginEdit(TReportCell* cell)

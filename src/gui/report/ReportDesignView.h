@@ -11,7 +11,8 @@ class TReportLine;
 // The template page of the designer: the template drawn in edit mode at a zoom, with the selected cells
 // marked. Clicking selects a cell (Ctrl adds or removes one, Shift takes the block from the current cell,
 // dragging selects what the band meets); the 3 pixels around a cell's right or bottom edge drag its width
-// or its line's height; a double click edits the text in place; field captions may be dropped on a cell.
+// or its line's height; a double click (or Enter) edits the text in place; field captions may be dropped on
+// a cell. The arrow keys move the current cell (Shift extends the block), Delete empties the chosen cells.
 class ReportDesignView : public QWidget
 {
     Q_OBJECT
@@ -51,6 +52,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -67,6 +69,8 @@ private:
     };
 
     void selectBlock(TReportCell* from, TReportCell* to);
+    // The drawn cell next to cell in a direction (arrow keys), or null.
+    TReportCell* neighbour(const TReportCell* cell, int key) const;
 
     ReportDesignDocument& m_doc;
     int m_zoom = 100;
