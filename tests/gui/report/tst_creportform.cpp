@@ -373,6 +373,46 @@ private slots:
         QCOMPARE(streamOf(form), redone);
     }
 
+    // The page works from the keyboard: arrows move, Shift extends, Enter edits, Delete empties (one step).
+    void keyboardOnThePage()
+    {
+        TestEnv env;
+        QVERIFY2(env.ok(), qPrintable(env.error()));
+        TCreportForm form(settingsFor(env.databaseDir()));
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        TReportControl& r = form.document().report();
+        onNextModal([](QWidget* w) { qobject_cast<TfrmNewTable*>(w)->OkButton()->click(); });
+        form.action(QStringLiteral("action_newTable"))->trigger();
+        ReportDesignView* v = form.view();
+        click(form, r.line(0)->cell(0));
+        QTest::keyClick(v, Qt::Key_Right);
+        QCOMPARE(r.focusCell(), r.line(0)->cell(1));
+        QTest::keyClick(v, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(v, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(r.selectedCells().size(), 4);
+        QCOMPARE(r.focusCell(), r.line(1)->cell(2));
+        QTest::keyClick(v, Qt::Key_Return);
+        QVERIFY(v->editor());
+        ComponentTest::commitText(v->editor(), QStringLiteral("合计"));
+        QTest::keyClick(v->editor(), Qt::Key_Escape);
+        QVERIFY(!v->editor());
+        QCOMPARE(r.line(1)->cell(2)->text(), QString());
+        QTest::keyClick(v, Qt::Key_Return);
+        ComponentTest::commitText(v->editor(), QStringLiteral("合计"));
+        v->setFocus();
+        QTRY_VERIFY(!v->editor());
+        QCOMPARE(r.line(1)->cell(2)->text(), QStringLiteral("合计"));
+        QTest::keyClick(v, Qt::Key_Left, Qt::ShiftModifier);
+        const int steps = form.document().undoStack()->count();
+        QTest::keyClick(v, Qt::Key_Delete);
+        QCOMPARE(r.line(1)->cell(2)->text(), QString());
+        QCOMPARE(form.document().undoStack()->count(), steps + 1);
+        QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(r.line(1)->cell(2)->text(), QStringLiteral("合计"));
+    }
+
     // Unsaved changes are never dropped without the user's word.
     void closingAsksAboutChanges()
     {
