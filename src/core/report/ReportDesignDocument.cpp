@@ -83,7 +83,6 @@ bool ReportDesignDocument::load(const QByteArray& stream, QString* error)
         return false;
     }
     m_undo->clear();
-    m_undo->resetClean();
     emit templateChanged();
     emit changedStateChanged(false);
     return true;
@@ -96,7 +95,6 @@ void ReportDesignDocument::reset(const TReportControl& page)
     m_report.copyPageFrom(page);
     m_report.layout();
     m_undo->clear();
-    m_undo->resetClean();
     emit templateChanged();
     emit changedStateChanged(false);
 }

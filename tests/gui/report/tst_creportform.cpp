@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -100,6 +101,13 @@ QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A dialog that closed leaves no active window on this platform; the window manager would give it back.
+void activate(QWidget& w)
+{
+    w.activateWindow();
+    QTRY_VERIFY(QApplication::activeWindow() == &w);
 }
 
 void click(TCreportForm& form, TReportCell* cell, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -298,8 +306,9 @@ private slots:
         form.action(QStringLiteral("action_addLine"))->trigger();
         QCOMPARE(r.lineCount(), lines + 1);
         QVERIFY(form.isChanged());
+        activate(form);
         QTest::keyClick(&form, Qt::Key_F2);
-        QVERIFY(!form.isChanged());
+        QVERIFY2(!form.isChanged(), qPrintable(m_sink->texts().join('|')));
         const QByteArray after = fileBytes(path);
         QCOMPARE(after, streamOf(form));
         QVERIFY(after != before);
@@ -341,6 +350,7 @@ private slots:
         QCOMPARE(r.line(0)->cellCount(), 8);
         QVERIFY(form.isChanged());
 
+        activate(form);
         QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(streamOf(form), merged);
         form.action(QStringLiteral("action_undo"))->trigger();
@@ -385,6 +395,7 @@ private slots:
         TReportControl& r = form.document().report();
         onNextModal([](QWidget* w) { qobject_cast<TfrmNewTable*>(w)->OkButton()->click(); });
         form.action(QStringLiteral("action_newTable"))->trigger();
+        activate(form);
         ReportDesignView* v = form.view();
         click(form, r.line(0)->cell(0));
         QTest::keyClick(v, Qt::Key_Right);
@@ -409,6 +420,7 @@ private slots:
         QTest::keyClick(v, Qt::Key_Delete);
         QCOMPARE(r.line(1)->cell(2)->text(), QString());
         QCOMPARE(form.document().undoStack()->count(), steps + 1);
+        activate(form);
         QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(r.line(1)->cell(2)->text(), QStringLiteral("合计"));
     }
