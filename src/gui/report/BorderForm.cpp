@@ -52,13 +52,13 @@ TBorderForm::TBorderForm(QWidget* parent) : ReportDialog(parent)
 void TBorderForm::setBorders(const TReportCell& cell)
 {
     for (int e = 0; e < 4; ++e) {
-        const TCellBorder b = cell.border(e);
+        const CellBorder b = cell.border(e);
         m_check[e]->setChecked(b.isOn());
         m_width[e]->setCurrentIndex(b.width >= 2 ? 1 : 0);
     }
 }
 
-TCellBorder TBorderForm::border(int edge) const
+CellBorder TBorderForm::border(int edge) const
 {
     return {quint8(m_check[edge]->isChecked() ? 1 : 0), m_width[edge]->currentIndex() + 1};
 }

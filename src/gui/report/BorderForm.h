@@ -16,7 +16,7 @@ public:
 
     // Filled from the current cell.
     void setBorders(const TReportCell& cell);
-    TCellBorder border(int edge) const; // 0 left, 1 top, 2 right, 3 bottom
+    CellBorder border(int edge) const; // 0 left, 1 top, 2 right, 3 bottom
     QCheckBox* check(int edge) const { return m_check[edge]; }
     QComboBox* widthBox(int edge) const { return m_width[edge]; }
 

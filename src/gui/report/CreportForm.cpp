@@ -502,7 +502,7 @@ QWidget* TCreportForm::buildFieldPanel()
     m_detailFields = new FieldList(QLatin1Char('['), QLatin1Char(']'), detailBox);
     m_detailFields->setObjectName(QStringLiteral("DetailFields"));
     m_detailFields->setAccessibleName(QStringLiteral("从表数据 字段"));
-    for (const TPrintField& f : std::as_const(m_settings.printFields)) {
+    for (const PrintField& f : std::as_const(m_settings.printFields)) {
         if (f.single)
             m_masterFields->addItem(f.caption);
         if (f.rows)
@@ -586,7 +586,7 @@ void TCreportForm::updateFormatBar()
     if (!c)
         return;
     m_updatingBar = true;
-    const TLogFont& lf = c->logFont();
+    const LogFont& lf = c->logFont();
     const QString face = lf.face();
     if (m_fontName->findText(face) < 0)
         m_fontName->addItem(face);

@@ -14,8 +14,8 @@ class ReportDialog : public QDialog
 public:
     explicit ReportDialog(QWidget* parent = nullptr);
 
-    QPushButton* OkButton() const { return m_ok; }
-    QPushButton* CloseButton() const { return m_close; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* closeButton() const { return m_close; }
 
 public slots:
     virtual void confirm() { accept(); }

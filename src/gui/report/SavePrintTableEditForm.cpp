@@ -122,7 +122,7 @@ void TSavePrintTableEditForm::updateState()
     m_delete->setEnabled(!m_editing && any);
     m_save->setEnabled(m_editing);
     m_cancel->setEnabled(m_editing);
-    OkButton()->setEnabled(!m_editing);
+    okButton()->setEnabled(!m_editing);
 }
 
 void TSavePrintTableEditForm::editRow()

@@ -48,7 +48,7 @@ ReportDesignerSettings settingsFor(const QString& folder, const QString& group =
     s.place.folder = folder;
     s.companyName = QStringLiteral("测试档案室");
     for (auto [n, c] : {std::pair{"ARCHIVE_ID", "档案编号"}, {"ARCHIVE_NAME", "档案名称"}, {"DATE_FIELD1", "档案日期"}})
-        s.printFields << TPrintField{QString::fromLatin1(n), QString::fromUtf8(c), QStringLiteral("M"), true, true};
+        s.printFields << PrintField{QString::fromLatin1(n), QString::fromUtf8(c), QStringLiteral("M"), true, true};
     return s;
 }
 
@@ -79,7 +79,7 @@ void chooseNext(int option)
     onNext<TSelectItemForm>([option](TSelectItemForm* form) {
         QCOMPARE(form->windowTitle().isEmpty(), false);
         form->RadioGroup()->setItemIndex(option - 1);
-        form->OkButton()->click();
+        form->okButton()->click();
     });
 }
 
@@ -210,12 +210,12 @@ private slots:
                 f->findChild<QPushButton*>(QStringLiteral("button_none"))->click();
                 f->check(3)->setChecked(true);
                 f->widthBox(3)->setCurrentIndex(1);
-                f->OkButton()->click();
+                f->okButton()->click();
             });
             form.action(QStringLiteral("action_border"))->trigger();
             const TReportCell* title = r.line(0)->cell(0);
             QVERIFY(!title->leftLine().isOn() && !title->topLine().isOn() && !title->rightLine().isOn());
-            QCOMPARE(title->bottomLine(), (TCellBorder{1, 2}));
+            QCOMPARE(title->bottomLine(), (CellBorder{1, 2}));
 
             // A field dropped from the list, a field put by its button.
             auto* master = form.findChild<QListWidget*>(QStringLiteral("MasterFields"));
@@ -235,7 +235,7 @@ private slots:
             onNext<TSavePrintTableForm>([](TSavePrintTableForm* f) {
                 shoot(f, QStringLiteral("designer-title"));
                 f->titleEdit()->setText(QStringLiteral("档案目录"));
-                f->OkButton()->click();
+                f->okButton()->click();
             });
             QVERIFY(!form.isStored());
             QVERIFY(form.isChanged());
@@ -300,7 +300,7 @@ private slots:
             auto* f = qobject_cast<TColorForm*>(w);
             QVERIFY(f);
             f->setColors(0x000000FF, 0x00C0C0C0);
-            f->OkButton()->click();
+            f->okButton()->click();
         });
         form.action(QStringLiteral("action_color"))->trigger();
         form.action(QStringLiteral("action_addLine"))->trigger();
@@ -331,7 +331,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         TReportControl& r = form.document().report();
         QVERIFY(!form.action(QStringLiteral("action_undo"))->isEnabled());
-        onNextModal([](QWidget* w) { qobject_cast<TfrmNewTable*>(w)->OkButton()->click(); });
+        onNextModal([](QWidget* w) { qobject_cast<TfrmNewTable*>(w)->okButton()->click(); });
         form.action(QStringLiteral("action_newTable"))->trigger();
         const QByteArray table = streamOf(form);
         click(form, r.line(0)->cell(0));
@@ -343,7 +343,7 @@ private slots:
             QVERIFY(f);
             shoot(f, QStringLiteral("designer-vsplit"));
             f->countBox()->setValue(3);
-            f->OkButton()->click();
+            f->okButton()->click();
         });
         form.action(QStringLiteral("action_vsplit"))->trigger();
         const QByteArray split = streamOf(form);
@@ -374,7 +374,7 @@ private slots:
             QVERIFY(f);
             shoot(f, QStringLiteral("designer-margins"));
             f->marginBox(0)->setValue(30);
-            f->OkButton()->click();
+            f->okButton()->click();
         });
         form.action(QStringLiteral("action_pageSetup"))->trigger();
         QCOMPARE(r.leftMarginMm(), 30);
@@ -393,7 +393,7 @@ private slots:
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         TReportControl& r = form.document().report();
-        onNextModal([](QWidget* w) { qobject_cast<TfrmNewTable*>(w)->OkButton()->click(); });
+        onNextModal([](QWidget* w) { qobject_cast<TfrmNewTable*>(w)->okButton()->click(); });
         form.action(QStringLiteral("action_newTable"))->trigger();
         activate(form);
         ReportDesignView* v = form.view();
@@ -436,7 +436,7 @@ private slots:
         // Nothing changed: closes without a question.
         QVERIFY(form->close());
         form->show();
-        onNextModal([](QWidget* w) { qobject_cast<TfrmNewTable*>(w)->OkButton()->click(); });
+        onNextModal([](QWidget* w) { qobject_cast<TfrmNewTable*>(w)->okButton()->click(); });
         form->action(QStringLiteral("action_newTable"))->trigger();
         QString text;
         answerSaveQuestion(QMessageBox::Cancel, &text);
@@ -525,7 +525,7 @@ private slots:
         form.action(QStringLiteral("action_picture"))->trigger();
         QCOMPARE(m_sink->last(), QStringLiteral("请先选择单元格!!!"));
 
-        onNextModal([](QWidget* w) { qobject_cast<TfrmNewTable*>(w)->OkButton()->click(); });
+        onNextModal([](QWidget* w) { qobject_cast<TfrmNewTable*>(w)->okButton()->click(); });
         form.action(QStringLiteral("action_newTable"))->trigger();
         click(form, r.line(2)->cell(2));
         onNextModal([](QWidget* w) {
@@ -534,7 +534,7 @@ private slots:
             shoot(f, QStringLiteral("designer-diagonal"));
             f->check(0)->setChecked(true);
             f->check(5)->setChecked(true);
-            f->OkButton()->click();
+            f->okButton()->click();
         });
         form.action(QStringLiteral("action_diagonal"))->trigger();
         QCOMPARE(r.line(2)->cell(2)->diagonal(), CellDiagonal::Left1 | CellDiagonal::Right3);
@@ -543,7 +543,7 @@ private slots:
             QVERIFY(f);
             f->setColors(0x00FF0000, 0x0080FFFF);
             shoot(f, QStringLiteral("designer-color"));
-            f->OkButton()->click();
+            f->okButton()->click();
         });
         form.action(QStringLiteral("action_color"))->trigger();
         QCOMPARE(r.line(2)->cell(2)->textColor(), 0x00FF0000u);
@@ -562,17 +562,17 @@ private slots:
                     QCOMPARE(paper->heightMm(), 297);
                     shoot(paper, QStringLiteral("designer-paper"));
                     paper->widthBox()->setValue(0);
-                    paper->OkButton()->click();
+                    paper->okButton()->click();
                     paper->widthBox()->setValue(100);
                     paper->heightBox()->setValue(150);
-                    paper->OkButton()->click();
+                    paper->okButton()->click();
                 });
                 f->findChild<QPushButton*>(QStringLiteral("button_setup"))->click();
                 QVERIFY(f->paperLabel()->text().contains(QStringLiteral("100 × 150")));
                 if (keep)
-                    f->CloseButton()->click();
+                    f->closeButton()->click();
                 else
-                    f->OkButton()->click();
+                    f->okButton()->click();
             });
             form.action(QStringLiteral("action_pageSetup"))->trigger();
             if (keep) {
