@@ -969,7 +969,7 @@ void TCreportForm::closeTemplate()
         const int answer = askSaveQuestion();
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !saveTemplate()))
             return;
-    } else if (!AskOkCancel(QStringLiteral("确实要关闭报表吗？"))) {
+    } else if (!askOkCancel(QStringLiteral("确实要关闭报表吗？"))) {
         return;
     }
     TReportControl page;
@@ -1146,7 +1146,7 @@ bool TCreportForm::runTemplate(bool print)
     }
     if (m_settings.detail)
         rt.registerDataSet(QStringLiteral("D"), m_settings.detail);
-    rt.SetVarValue(QStringLiteral("单位名称"), m_settings.companyName);
+    rt.setVarValue(QStringLiteral("单位名称"), m_settings.companyName);
     rt.setTitle(m_title);
     if (!rt.loadTemplate(stream)) {
         ShowWarning(QStringLiteral("打开报表错误"));
