@@ -139,46 +139,44 @@ TCreportForm::TCreportForm(const ReportDesignerSettings& settings, QWidget* pare
 
     buildActions();
 
-    auto* toolBar = new QToolBar(this);
-    toolBar->setObjectName(QStringLiteral("ToolBar"));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char* name : std::initializer_list<const char*>{"action_open",
-                                                               "action_close",
-                                                               "action_save",
-                                                               "action_pageSetup",
-                                                               nullptr,
-                                                               "action_undo",
-                                                               "action_redo",
-                                                               nullptr,
-                                                               "action_newTable",
-                                                               "action_insertLine",
-                                                               "action_addLine",
-                                                               "action_deleteLine",
-                                                               "action_insertCell",
-                                                               "action_addCell",
-                                                               "action_deleteCell",
-                                                               "action_merge",
-                                                               "action_vsplit",
-                                                               nullptr,
-                                                               "action_border",
-                                                               "action_diagonal",
-                                                               "action_font",
-                                                               "action_color",
-                                                               "action_picture",
-                                                               "action_clearPicture",
-                                                               nullptr,
-                                                               "action_preview",
-                                                               "action_print",
-                                                               "action_fit",
-                                                               "action_zoomIn",
-                                                               "action_zoomOut",
-                                                               nullptr,
-                                                               "action_exit"}) {
-        if (!name)
-            toolBar->addSeparator();
-        else
-            toolBar->addAction(action(QString::fromLatin1(name)));
-    }
+    // Two rows of tool buttons: the template as a whole, then its lines and cells.
+    auto makeBar = [this](const QString& name, std::initializer_list<const char*> names) {
+        auto* bar = new QToolBar(this);
+        bar->setObjectName(name);
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        for (const char* n : names) {
+            if (!n)
+                bar->addSeparator();
+            else
+                bar->addAction(action(QString::fromLatin1(n)));
+        }
+        return bar;
+    };
+    QToolBar* toolBar = makeBar(QStringLiteral("ToolBar"),
+                                {"action_open", "action_close", "action_save", "action_saveAs", "action_pageSetup",
+                                 nullptr, "action_undo", "action_redo", nullptr, "action_preview", "action_print",
+                                 nullptr, "action_fit", "action_zoomIn", "action_zoomOut", nullptr, "action_exit"});
+    QToolBar* tableBar = makeBar(QStringLiteral("TableBar"), {"action_newTable",
+                                                              nullptr,
+                                                              "action_insertLine",
+                                                              "action_addLine",
+                                                              "action_deleteLine",
+                                                              nullptr,
+                                                              "action_insertCell",
+                                                              "action_addCell",
+                                                              "action_deleteCell",
+                                                              nullptr,
+                                                              "action_merge",
+                                                              "action_vsplit",
+                                                              "action_split",
+                                                              nullptr,
+                                                              "action_border",
+                                                              "action_diagonal",
+                                                              "action_font",
+                                                              "action_color",
+                                                              nullptr,
+                                                              "action_picture",
+                                                              "action_clearPicture"});
 
     auto* formatBar = new QWidget(this);
     formatBar->setObjectName(QStringLiteral("FormatBar"));
@@ -260,6 +258,7 @@ TCreportForm::TCreportForm(const ReportDesignerSettings& settings, QWidget* pare
     layout->setSpacing(0);
     layout->setMenuBar(menuBar);
     layout->addWidget(toolBar);
+    layout->addWidget(tableBar);
     layout->addWidget(formatBar);
     layout->addWidget(centre, 1);
     layout->addWidget(m_status);
@@ -368,6 +367,8 @@ void TCreportForm::buildActions()
          QKeySequence(Qt::CTRL | Qt::Key_Minus));
     // Tool bar captions: the short names.
     action(QStringLiteral("action_open"))->setIconText(QStringLiteral("打开"));
+    action(QStringLiteral("action_saveAs"))->setIconText(QStringLiteral("另存为"));
+    action(QStringLiteral("action_split"))->setIconText(QStringLiteral("拆分合并"));
     action(QStringLiteral("action_close"))->setIconText(QStringLiteral("关闭"));
     action(QStringLiteral("action_pageSetup"))->setIconText(QStringLiteral("页面"));
     action(QStringLiteral("action_newTable"))->setIconText(QStringLiteral("新表"));
@@ -378,7 +379,7 @@ void TCreportForm::buildActions()
     action(QStringLiteral("action_addCell"))->setIconText(QStringLiteral("加格"));
     action(QStringLiteral("action_deleteCell"))->setIconText(QStringLiteral("删格"));
     action(QStringLiteral("action_merge"))->setIconText(QStringLiteral("合并"));
-    action(QStringLiteral("action_vsplit"))->setIconText(QStringLiteral("拆分"));
+    action(QStringLiteral("action_vsplit"))->setIconText(QStringLiteral("纵向拆分"));
     action(QStringLiteral("action_border"))->setIconText(QStringLiteral("边框"));
     action(QStringLiteral("action_diagonal"))->setIconText(QStringLiteral("斜线"));
     action(QStringLiteral("action_font"))->setIconText(QStringLiteral("字体"));
