@@ -4,6 +4,7 @@
 #include "core/common/MessageSink.h"
 #include "core/report/DeliveredTemplates.h"
 #include "core/report/ReportDesignDocument.h"
+#include "core/report/ReportRowSource.h"
 #include "core/report/TemplateStore.h"
 #include "gui/dialogs/SelectItemForm.h"
 #include "gui/report/BorderForm.h"
@@ -12,6 +13,7 @@
 #include "gui/report/DiagonalForm.h"
 #include "gui/report/MarginkForm.h"
 #include "gui/report/NewTableForm.h"
+#include "gui/report/PreviewForm.h"
 #include "gui/report/ReportDesignView.h"
 #include "gui/report/SavePrintTableEditForm.h"
 #include "gui/report/SavePrintTableForm.h"
@@ -423,6 +425,106 @@ private slots:
         activate(form);
         QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(r.line(1)->cell(2)->text(), QStringLiteral("合计"));
+    }
+
+    // Templates in files of the user's choice: 另存为 to a file, 打开 from a file, 保存 back to it; a file
+    // that is no template is refused and the template on screen stays. Two registered 另存为 in one window
+    // make one row, renamed by the second.
+    void filesAndRepeatedSaveAs()
+    {
+        TestEnv env;
+        QVERIFY2(env.ok(), qPrintable(env.error()));
+        TCreportForm form(settingsFor(env.databaseDir()));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TReportControl& r = form.document().report();
+        onNextModal([](QWidget* w) { qobject_cast<TfrmNewTable*>(w)->okButton()->click(); });
+        form.action(QStringLiteral("action_newTable"))->trigger();
+        const QString path = env.path(QStringLiteral("清单.Rep"));
+        chooseNext(2);
+        TCreportForm::setNextFileName(path);
+        QVERIFY(form.saveTemplateAs());
+        QCOMPARE(form.currentFile(), path);
+        QVERIFY(!form.isStored());
+        QCOMPARE(fileBytes(path), streamOf(form));
+        QVERIFY(form.windowTitle().contains(QStringLiteral("清单.Rep")));
+
+        // Changed and saved to the same file.
+        click(form, r.line(0)->cell(0));
+        form.action(QStringLiteral("action_deleteLine"))->trigger();
+        QVERIFY(form.isChanged());
+        QVERIFY(form.saveTemplate());
+        QCOMPARE(fileBytes(path), streamOf(form));
+        const QByteArray saved = streamOf(form);
+
+        // Closed, then opened from the file.
+        m_sink->queueAnswer(true);
+        form.action(QStringLiteral("action_close"))->trigger();
+        QCOMPARE(r.lineCount(), 0);
+        QVERIFY(form.windowTitle().contains(QStringLiteral("[无报表]")));
+        chooseNext(2);
+        TCreportForm::setNextFileName(path);
+        form.action(QStringLiteral("action_open"))->trigger();
+        QCOMPARE(streamOf(form), saved);
+        QCOMPARE(form.title(), QStringLiteral("清单"));
+
+        // Not a template: refused, the template stays.
+        const QString junk = env.path(QStringLiteral("junk.Rep"));
+        {
+            QFile f(junk);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("这不是报表模板");
+        }
+        chooseNext(2);
+        TCreportForm::setNextFileName(junk);
+        form.action(QStringLiteral("action_open"))->trigger();
+        QCOMPARE(m_sink->last(), QStringLiteral("格式不正确"));
+        QCOMPARE(streamOf(form), saved);
+        QCOMPARE(form.currentFile(), path);
+
+        // Registered twice: one row, the second title wins, the identifier stays.
+        for (const QString& title : {QStringLiteral("第一个标题"), QStringLiteral("第二个标题")}) {
+            chooseNext(1);
+            onNext<TSavePrintTableForm>([title](TSavePrintTableForm* f) {
+                f->titleEdit()->setText(title);
+                f->okButton()->click();
+            });
+            QVERIFY(form.saveTemplateAs());
+        }
+        const QList<TemplateEntry> rows = TemplateStore::list(QStringLiteral("ArchiveForm"), QStringLiteral("M"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().printName, QStringLiteral("第二个标题"));
+        QCOMPARE(rows.first().printId, form.printId());
+        QCOMPARE(fileBytes(QDir(env.databaseDir()).filePath(form.printId())), saved);
+    }
+
+    // 预览 fills the template with the caller's data and the organisation's name.
+    void previewWithTheCallersData()
+    {
+        TestEnv env;
+        QVERIFY2(env.ok(), qPrintable(env.error()));
+        QVERIFY(DeliveredTemplates::registerAll());
+        MemoryRowSource rows(
+            {{QStringLiteral("ARCHIVE_ID")}, {QStringLiteral("ARCHIVE_NAME")}, {QStringLiteral("DATE_FIELD1")}}, {});
+        for (int i = 1; i <= 60; ++i)
+            rows.appendRow(
+                {QStringLiteral("A%1").arg(i), QStringLiteral("档案%1").arg(i), QStringLiteral("2024-01-01")});
+        ReportDesignerSettings s = settingsFor(env.databaseDir());
+        s.master = &rows;
+        TCreportForm form(s);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.openStored(QStringLiteral("200700000007"), QStringLiteral("档案资料")));
+        QString status;
+        onNext<TPreviewForm>([&status](TPreviewForm* preview) {
+            status = preview->statusText();
+            shoot(preview, QStringLiteral("designer-preview"));
+            preview->reject();
+        });
+        form.action(QStringLiteral("action_preview"))->trigger();
+        QVERIFY2(status.startsWith(QStringLiteral("第1／")), qPrintable(status));
+        QVERIFY(!status.endsWith(QStringLiteral("／1页")));
+        QVERIFY(!form.isChanged());
     }
 
     // Unsaved changes are never dropped without the user's word.
