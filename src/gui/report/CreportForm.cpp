@@ -915,7 +915,23 @@ void TCreportForm::openTemplate()
         TSavePrintTableEditForm list(m_settings.reportGroup, m_settings.kind, m_settings.place, this);
         if (!m_printId.isEmpty())
             list.selectTemplate(m_printId);
-        if (list.exec() != QDialog::Accepted)
+        const bool chosen = list.exec() == QDialog::Accepted;
+        if (list.isModified()) {
+            // The caller's list of templates has to be read again.
+            m_savedSomething = true;
+            if (m_stored && !TemplateStore::find(m_settings.reportGroup, m_printId)) {
+                // The template on screen was deleted: it is no longer stored anywhere.
+                m_stored = false;
+                m_currentFile.clear();
+                m_printId.clear();
+                m_savedAsId.clear();
+                updateCaption();
+            } else if (m_stored) {
+                m_title = TemplateStore::find(m_settings.reportGroup, m_printId)->printName;
+                updateCaption();
+            }
+        }
+        if (!chosen)
             return;
         openStored(list.chosen().printId, list.chosen().printName);
     } else if (choice == 2) {

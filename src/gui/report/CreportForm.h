@@ -40,8 +40,8 @@ struct ReportDesignerSettings
 };
 
 // Opens the designer "报表设置" modally on a new template (printId empty) or on the stored template
-// printId. True when a template was saved to the registry, its place or a file while it was open, so the
-// caller reloads its list.
+// printId. True when the group's registered templates changed while it was open (a template saved to its
+// place, added by 另存为, renamed or deleted in the template list), so the caller reloads its list.
 bool DesignReport(const ReportDesignerSettings& settings, QWidget* parent = nullptr);
 
 // "报表设置": the template on a page with the table commands, the cell dialogs, the format bar, the field

@@ -152,6 +152,7 @@ void TSavePrintTableEditForm::saveRow()
         return;
     }
     m_editing = false;
+    m_modified = true;
     reload();
     selectTemplate(row.printId);
 }
@@ -178,6 +179,7 @@ void TSavePrintTableEditForm::deleteRow()
         ShowError(QStringLiteral("报表模板删除过程发生错误") + QLatin1Char('\n') + error);
         return;
     }
+    m_modified = true;
     reload();
 }
 

@@ -20,6 +20,8 @@ public:
     QLineEdit* titleEdit() const { return m_title; }
     QPushButton* button(const QString& objectName) const;
     bool isEditing() const { return m_editing; }
+    // A title was changed or a template deleted while the window was open.
+    bool isModified() const { return m_modified; }
     // The chosen template after 确定.
     TemplateEntry chosen() const { return m_chosen; }
     // Selects the row of printId (when listed).
@@ -54,4 +56,5 @@ private:
     QPushButton* m_save;
     QPushButton* m_cancel;
     bool m_editing = false;
+    bool m_modified = false;
 };

@@ -603,6 +603,27 @@ private slots:
         QTest::keyClick(&list, Qt::Key_F3);
         QCOMPARE(m_sink->last(), QStringLiteral("必须选择一个记录"));
 
+        // The template on screen deleted through the list of the designer: no longer stored, and the caller
+        // is told to read its list again.
+        TCreportForm detail(settingsFor(env.databaseDir(), QStringLiteral("QueryArchiveDetail")));
+        detail.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&detail));
+        QVERIFY(detail.openStored(QStringLiteral("200700000008"), QStringLiteral("档案明细资料查询报表")));
+        QVERIFY(detail.isStored());
+        QVERIFY(!detail.savedSomething());
+        chooseNext(1);
+        onNext<TSavePrintTableEditForm>([this](TSavePrintTableEditForm* l) {
+            m_sink->queueAnswer(true);
+            QTest::keyClick(l, Qt::Key_F7);
+            QCOMPARE(l->grid()->rowCount(), 0);
+            QTest::keyClick(l, Qt::Key_F12);
+        });
+        detail.action(QStringLiteral("action_open"))->trigger();
+        QVERIFY(!detail.isStored());
+        QVERIFY(detail.printId().isEmpty());
+        QVERIFY(detail.savedSomething());
+        QVERIFY(detail.document().report().lineCount() > 0);
+
         // A registered template whose file is gone.
         const QString lendFile = QDir(env.databaseDir()).filePath(QStringLiteral("200700000010"));
         QVERIFY(QFile::remove(lendFile));
