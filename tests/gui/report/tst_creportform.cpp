@@ -15,6 +15,7 @@
 #include "gui/report/NewTableForm.h"
 #include "gui/report/PreviewForm.h"
 #include "gui/report/ReportDesignView.h"
+#include "gui/report/ReportPrinting.h"
 #include "gui/report/SavePrintTableEditForm.h"
 #include "gui/report/SavePrintTableForm.h"
 #include "gui/report/VSplitForm.h"
@@ -23,6 +24,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -671,6 +674,36 @@ private slots:
         form.action(QStringLiteral("action_color"))->trigger();
         QCOMPARE(r.line(2)->cell(2)->textColor(), 0x00FF0000u);
         QCOMPARE(r.line(2)->cell(2)->backColor(), 0x0080FFFFu);
+
+        // Font from the font dialog; a picture into the current cell and out again.
+        onNext<QFontDialog>([](QFontDialog* d) {
+            QFont f(QStringLiteral("黑体"));
+            f.setPointSize(20);
+            f.setItalic(true);
+            d->setCurrentFont(f);
+            d->accept();
+        });
+        form.action(QStringLiteral("action_font"))->trigger();
+        QCOMPARE(qRound(r.line(2)->cell(2)->logFont().pointSize()), 20);
+        QCOMPARE(r.line(2)->cell(2)->logFont().italic, quint8(1));
+        const QString picture = env.path(QStringLiteral("seal.png"));
+        QImage seal(24, 16, QImage::Format_RGB32);
+        seal.fill(Qt::red);
+        QVERIFY(seal.save(picture));
+        TCreportForm::setNextFileName(picture);
+        form.action(QStringLiteral("action_picture"))->trigger();
+        QVERIFY(r.line(2)->cell(2)->hasPicture());
+        QCOMPARE(r.line(2)->cell(2)->picture().size(), QSize(24, 16));
+        form.action(QStringLiteral("action_clearPicture"))->trigger();
+        QVERIFY(!r.line(2)->cell(2)->hasPicture());
+        form.action(QStringLiteral("action_undo"))->trigger();
+        QVERIFY(r.line(2)->cell(2)->hasPicture());
+
+        // Printing needs a printer.
+        if (!ReportPrinting::hasPrinter()) {
+            form.action(QStringLiteral("action_print"))->trigger();
+            QCOMPARE(m_sink->last(), QStringLiteral("未安装打印机"));
+        }
 
         // Custom paper 100 × 150 mm through Setup, then 取消 of the margin dialog keeps the old page.
         const QSize page(r.pageWidth(), r.pageHeight());
