@@ -501,6 +501,38 @@ private slots:
         QCOMPARE(fileBytes(QDir(env.databaseDir()).filePath(form.printId())), saved);
     }
 
+    // A caller that keeps its templates in a template table (the staging browser): the stream goes into
+    // the table row of the new identifier, and opens from there.
+    void templateTable()
+    {
+        TestEnv env;
+        QVERIFY2(env.ok(), qPrintable(env.error()));
+        ReportDesignerSettings s = settingsFor(QString(), QStringLiteral("ImportArchive"));
+        s.place = TemplatePlace{{}, QStringLiteral("SYS_PRINT_ARCHIVE_MASTER_TABLE")};
+        TCreportForm form(s);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        onNextModal([](QWidget* w) { qobject_cast<TfrmNewTable*>(w)->okButton()->click(); });
+        form.action(QStringLiteral("action_newTable"))->trigger();
+        chooseNext(1);
+        onNext<TSavePrintTableForm>([](TSavePrintTableForm* f) {
+            f->titleEdit()->setText(QStringLiteral("导入清单"));
+            f->okButton()->click();
+        });
+        QVERIFY(form.saveTemplateAs());
+        QVERIFY(form.currentFile().isEmpty());
+        const QString id = form.printId();
+        QCOMPARE(
+            TestEnv::value(
+                QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = '%1'").arg(id)),
+            QStringLiteral("1"));
+        QVERIFY(QDir(env.databaseDir()).entryList({id + QLatin1Char('*')}).isEmpty());
+        TCreportForm again(s);
+        QVERIFY(again.openStored(id, QStringLiteral("导入清单")));
+        QCOMPARE(streamOf(again), streamOf(form));
+        QVERIFY(again.windowTitle().contains(QStringLiteral("导入清单")));
+    }
+
     // 预览 fills the template with the caller's data and the organisation's name.
     void previewWithTheCallersData()
     {
