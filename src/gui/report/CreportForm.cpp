@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -477,7 +478,14 @@ void TCreportForm::buildFormatBar(QWidget* bar)
     row->addStretch();
 
     connect(m_fontName, &QFontComboBox::currentFontChanged, this, [this] { applyBarFont(); });
-    connect(m_fontSize, &QComboBox::currentTextChanged, this, [this] { applyBarFont(); });
+    // A size is taken when chosen from the list or when typing it is finished, not at every digit.
+    connect(m_fontSize, &QComboBox::activated, this, [this] { applyBarFont(); });
+    connect(m_fontSize->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!m_fontSize->lineEdit()->isModified())
+            return;
+        m_fontSize->lineEdit()->setModified(false);
+        applyBarFont();
+    });
     for (QToolButton* b : {m_bold, m_italic, m_underline})
         connect(b, &QToolButton::toggled, this, [this] { applyBarFont(); });
     connect(hGroup, &QButtonGroup::idClicked, this, [this] { applyAlignment(); });

@@ -200,7 +200,13 @@ private slots:
             ComponentTest::commitText(editor, QStringLiteral("档案目录"));
             click(form, r.line(0)->cell(0));
             QCOMPARE(r.line(0)->cell(0)->text(), QStringLiteral("档案目录"));
-            form.findChild<QComboBox*>(QStringLiteral("FontSize"))->setCurrentText(QStringLiteral("18"));
+            QComboBox* size = form.findChild<QComboBox*>(QStringLiteral("FontSize"));
+            const int steps = form.document().undoStack()->count();
+            size->lineEdit()->selectAll();
+            QTest::keyClicks(size->lineEdit(), QStringLiteral("18"));
+            QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+            // One step for the size, not one for each digit.
+            QCOMPARE(form.document().undoStack()->count(), steps + 1);
             form.findChild<QToolButton*>(QStringLiteral("button_bold"))->click();
             form.findChild<QToolButton*>(QStringLiteral("button_center"))->click();
             QCOMPARE(r.line(0)->cell(0)->logFont().weight, 700);
