@@ -150,8 +150,8 @@ int main(int argc, char** argv)
         bestAllCpu = qMin(bestAllCpu, cpuSeconds(RUSAGE_SELF) - all0);
         Q_UNUSED(chars);
     }
-    std::printf("read   %lld rows with SheetReader: %.3f s (%.0f rows/s), %.2f x the floor\n", (long long)count, best,
-                count / best, best / floor);
+    std::printf("read   %lld rows with SheetReader: %.3f s (%.0f rows/s), %.2f x the floor\n",
+                static_cast<long long>(count), best, count / best, best / floor);
     std::printf("cpu    reading: %.3f s on all threads, %.3f s on the caller's; inflating alone %.3f s\n", bestAllCpu,
                 bestCpu, floorCpu);
     std::printf("file %s\n", qPrintable(path));

@@ -202,9 +202,9 @@ bool exportToXlsx(const QString& path, const QString& reportName, bool id, Expor
         return writer.writeText(row - 1, column - 1, text, false);
     };
     auto fail = [&]() {
-        const QString why = writer.errorString();
+        const QString reason = writer.errorString();
         writer.cancel();
-        return refuse(ExportFailed, why);
+        return refuse(ExportFailed, reason);
     };
 
     // Heading entries; the column headings go below the deepest of them.

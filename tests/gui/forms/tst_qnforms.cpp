@@ -76,11 +76,11 @@ public:
         Query()->OpenQuery();
     }
     template <typename Control>
-    Control* field(const char* name, const char* caption, const char* column, QGridLayout* grid, int row)
+    Control* field(const char* objectName, const char* caption, const char* column, QGridLayout* grid, int row)
     {
         auto* label = new QLabel(QString::fromUtf8(caption), Panel1());
         auto* c = new Control(Panel1());
-        c->setObjectName(QString::fromLatin1(name));
+        c->setObjectName(QString::fromLatin1(objectName));
         c->setDataSource(DS());
         c->setDataField(QString::fromLatin1(column));
         label->setBuddy(c);
@@ -489,12 +489,12 @@ private slots:
             readOnly(c->ReadOnly());
             if (auto* b = qobject_cast<TQnCustomComboEdit*>(w); b && b->button()->isEnabled())
                 shown << "button";
-        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            readOnly(e->isReadOnly());
-        } else if (auto* l = qobject_cast<TQnDBLookupListBox*>(w)) {
-            readOnly(l->ReadOnly());
-        } else if (auto* l = qobject_cast<TQnDBLookupComboBox*>(w)) {
-            readOnly(l->ReadOnly());
+        } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+            readOnly(line->isReadOnly());
+        } else if (auto* list = qobject_cast<TQnDBLookupListBox*>(w)) {
+            readOnly(list->ReadOnly());
+        } else if (auto* lookup = qobject_cast<TQnDBLookupComboBox*>(w)) {
+            readOnly(lookup->ReadOnly());
         } else if (auto* b = qobject_cast<TQnDBComboBox*>(w)) {
             readOnly(b->ReadOnly());
         } else {
