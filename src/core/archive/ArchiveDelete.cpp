@@ -112,6 +112,62 @@ bool cascade(const QStringList& recordIds, const Options& options, QStringList* 
     return true;
 }
 
+bool cascadeDetails(const QString& where, bool items, QStringList* storedFiles, QString* error)
+{
+    const QString detailName = AppContext::instance().DetailName;
+    auto fail = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    QStringList files;
+    const QString ofDetails =
+        QStringLiteral("DETAIL_RECORD_ID IN (SELECT DETAIL_RECORD_ID FROM QN_ARCHIVE_DETAIL_TABLE WHERE ") + where +
+        QLatin1Char(')');
+    if (!dropAttachments(QStringLiteral("QN_DARCHIVE_MASTER_FILE_TABLE"), QStringLiteral("FILE_RECORD_ID"),
+                         QStringLiteral("FILE_TITLE_NAME"), ofDetails, &files))
+        return fail(QStringLiteral("该") + detailName + QStringLiteral("的电子文档记录删除过程发生错误"));
+    if (!dropAttachments(QStringLiteral("QN_DARCHIVE_MASTER_PICTURE_TABLE"), QStringLiteral("PICTURE_RECORD_ID"),
+                         QStringLiteral("PICTURE_TITLE_NAME"), ofDetails, &files))
+        return fail(QStringLiteral("该") + detailName + QStringLiteral("的图片资料删除过程发生错误"));
+    if (items && !run(QStringLiteral("DELETE FROM QN_ARCHIVE_DETAIL_TABLE WHERE ") + where))
+        return fail(QStringLiteral("该档案的") + detailName + QStringLiteral("删除过程发生错误"));
+    if (storedFiles)
+        storedFiles->append(files);
+    return true;
+}
+
+bool deleteAllDetails(const QString& archiveKey, qint64* deleted, int* filesLeft, QString* error)
+{
+    *deleted = 0;
+    *filesLeft = 0;
+    const QString where = QStringLiteral("ARCHIVE_RECORD_ID = ") + Sql::quote(archiveKey);
+    QStringList files;
+    {
+        Transaction tx;
+        QSqlQuery count(Database::db());
+        if (!tx.isActive() ||
+            !count.exec(QStringLiteral("SELECT COUNT(*) FROM QN_ARCHIVE_DETAIL_TABLE WHERE ") + where) ||
+            !count.next()) {
+            if (error)
+                *error = count.lastError().text();
+            return false;
+        }
+        const qint64 n = count.value(0).toLongLong();
+        count.finish();
+        if (!cascadeDetails(where, true, &files, error))
+            return false;
+        if (!tx.commit()) {
+            if (error)
+                *error = QStringLiteral("数据删除过程发生错误");
+            return false;
+        }
+        *deleted = n;
+    }
+    *filesLeft = removeStoredFiles(files);
+    return true;
+}
+
 int removeStoredFiles(const QStringList& files)
 {
     int left = 0;

@@ -28,6 +28,15 @@ struct Options
 // *error is the message of the step that failed (with the configured detail name).
 bool cascade(const QStringList& recordIds, const Options& options, QStringList* storedFiles, QString* error);
 
+// The documents and pictures of the detail items selected by where (a condition on QN_ARCHIVE_DETAIL_TABLE)
+// and, with items, those items too. Must run inside a transaction; *storedFiles receives the copies to
+// remove after the commit. On failure *error names the step, with the configured detail name.
+bool cascadeDetails(const QString& where, bool items, QStringList* storedFiles, QString* error);
+
+// Every item of an archive with its documents and pictures, in one transaction; the stored copies are
+// removed after the commit. *deleted: the items removed; *filesLeft: copies that could not be removed.
+bool deleteAllDetails(const QString& archiveKey, qint64* deleted, int* filesLeft, QString* error);
+
 // Removes stored copies; the number that could not be removed (and still exist).
 int removeStoredFiles(const QStringList& files);
 

@@ -13,12 +13,6 @@ namespace ArchiveFields {
 
 namespace {
 
-bool isGeneric(const QString& name)
-{
-    static const QStringList names = Schema::genericColumns();
-    return names.contains(name);
-}
-
 TFieldsData declare(const QString& name, const QString& caption, FieldKind kind, const QString& find, bool shown = true,
                     bool required = false)
 {
@@ -32,11 +26,16 @@ TFieldsData declare(const QString& name, const QString& caption, FieldKind kind,
 
 std::optional<Fields> read(QString* error)
 {
+    return read(ConfigTable, Schema::genericColumns(), error);
+}
+
+std::optional<Fields> read(const QString& configTable, const QStringList& columns, QString* error)
+{
     QSqlQuery q(Database::db());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, FIELD_FIND_TYPE, "
                                "FIELD_DISPLAY_WIDTH, FIELD_ORDER, FIELD_ORDER_TYPE, FIELD_ITERATION FROM ") +
-                ConfigTable + QStringLiteral(" ORDER BY FIELD_ORDER"))) {
+                Sql::identifier(configTable) + QStringLiteral(" ORDER BY FIELD_ORDER"))) {
         if (error)
             *error = q.lastError().text();
         return std::nullopt;
@@ -45,7 +44,7 @@ std::optional<Fields> read(QString* error)
     while (q.next()) {
         Field f;
         f.name = q.value(0).toString().trimmed().toUpper();
-        if (!isGeneric(f.name))
+        if (!columns.contains(f.name))
             continue;
         f.caption = q.value(1).toString().trimmed();
         f.type = q.value(2).toString().trimmed();

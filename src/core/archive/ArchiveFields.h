@@ -33,6 +33,9 @@ using Fields = QList<Field>;
 
 // The configuration in FIELD_ORDER order; nullopt when the table cannot be read.
 std::optional<Fields> read(QString* error = nullptr);
+// The same from another configuration table (the detail items' own); rows that do not name one of that
+// table's 25 columns are left out.
+std::optional<Fields> read(const QString& configTable, const QStringList& columns, QString* error = nullptr);
 // Writes the six delivered rows when the table holds none.
 bool ensureDefaults(QString* error = nullptr);
 

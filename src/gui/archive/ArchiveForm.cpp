@@ -2,6 +2,7 @@
 
 #include "gui/archive/ArchiveTypeTree.h"
 #include "gui/archive/EditArchivesForm.h"
+#include "gui/archive/SelectArchivesDetailForm.h"
 #include "gui/archive/SelectArchivesTypeForm.h"
 #include "gui/archive/SetArchivesDatePromptForm.h"
 #include "gui/data/QnDataSource.h"
@@ -10,6 +11,7 @@
 #include "gui/dialogs/QnThread.h"
 #include "gui/dialogs/SelectForm.h"
 #include "gui/dialogs/SelectItemForm.h"
+#include "gui/dialogs/SetTitleNameForm.h"
 #include "gui/widgets/QnTreeView.h"
 
 #include "core/archive/ArchiveDelete.h"
@@ -105,11 +107,16 @@ TArchiveForm::TArchiveForm(QWidget* parent) : TQnDForm(parent)
         m_speed[i]->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
         m_speed[i]->setText(captions[i]);
         m_speed[i]->setMinimumWidth(120);
-        // Their windows are not part of the program yet.
-        m_speed[i]->setEnabled(false);
-        m_speed[i]->setToolTip(QStringLiteral("此功能尚未提供"));
+        if (i > 0) {
+            // Their windows are not part of the program yet.
+            m_speed[i]->setEnabled(false);
+            m_speed[i]->setToolTip(QStringLiteral("此功能尚未提供"));
+        }
         row->addWidget(m_speed[i]);
     }
+    // The detail button carries the detail name and follows every rename of it.
+    TSetTitleNameForm::followDetailName(m_speed[0], QStringLiteral("%1"));
+    connect(m_speed[0], &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     row->addStretch();
     right->addWidget(buttons);
 
@@ -396,6 +403,27 @@ void TArchiveForm::refreshCommandButtons()
     const bool can = button_add()->isEnabled();
     button_save()->setEnabled(can);
     button_cancel()->setEnabled(can);
+    m_speed[0]->setEnabled(!m_detailOpen && !Query()->isEditing());
+}
+
+void TArchiveForm::SpeedButton1Click()
+{
+    if (m_detailOpen || Query()->isEditing())
+        return;
+    if (!Query()->isOpen() || Query()->isEmpty()) {
+        ShowWarning(QStringLiteral("没有档案记录不能有档案的") + AppContext::instance().DetailName);
+        return;
+    }
+    TSelectArchivesDetailForm details(Query(), this);
+    details.setRights(m_editRight, m_printRight, Rights().documents);
+    details.setArchivePrintFields(m_detailPrintFields);
+    details.setCreatorButton(m_speed[0]);
+    m_detailOpen = true;
+    refreshCommandButtons();
+    details.exec();
+    m_detailOpen = false;
+    refreshCommandButtons();
+    m_grid->setFocus();
 }
 
 void TArchiveForm::button_cancelClick()

@@ -68,6 +68,8 @@ public slots:
     void button_findClick() override;
     void Button_OtherClick() override;
     void button_printClick() override;
+    // Opens the detail items of the current archive.
+    void SpeedButton1Click();
 
 protected:
     void FormShow() override;
@@ -104,6 +106,7 @@ private:
     QString m_typeCondition;
     QString m_orderBy;
     bool m_batchDelete = false;
+    bool m_detailOpen = false;
     bool m_autoNumber = false;
     bool m_opened = false;
     bool m_hasPreset = false;

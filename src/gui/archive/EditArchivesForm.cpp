@@ -1,12 +1,10 @@
 #include "gui/archive/EditArchivesForm.h"
 
+#include "gui/archive/FieldSheet.h"
 #include "gui/archive/SelectArchivesTypeForm.h"
-#include "gui/data/QnDBComboEdit.h"
-#include "gui/data/QnDBEdit.h"
 #include "gui/data/QnDataSource.h"
 #include "gui/dialogs/DateForm.h"
 #include "gui/dialogs/SelectEditForm.h"
-#include "gui/widgets/InputLimits.h"
 #include "gui/widgets/QnColor.h"
 #include "gui/widgets/WindowTag.h"
 
@@ -14,7 +12,6 @@
 #include "core/common/AppContext.h"
 #include "core/common/MessageSink.h"
 #include "core/db/Lookups.h"
-#include "core/db/Schema.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
 
@@ -24,8 +21,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
 const QString RecordKey = QStringLiteral("ARCHIVE_RECORD_ID");
@@ -34,15 +29,8 @@ const QString NameColumn = QStringLiteral("ARCHIVE_NAME");
 const QString NoteColumn = QStringLiteral("TEXT_NOTE");
 const QString TypeColumn = QStringLiteral("ARCHIVE_TYPE_ID");
 const QString TypeNameColumn = QStringLiteral("ARCHIVE_TYPE_NAME");
-const QString Undefined = QStringLiteral("未定义");
 // Marks the number check's remembered value as changed, so a change of type alone checks the number again.
 const QString TypeChanged = QStringLiteral("\x01");
-
-bool hasValueList(const QString& column)
-{
-    return column == NameColumn || (column.startsWith(QLatin1String("TEXT_FIELD")) && column.mid(10).toInt() >= 1 &&
-                                    column.mid(10).toInt() <= 12);
-}
 
 } // namespace
 
@@ -62,17 +50,16 @@ TEditArchivesForm::TEditArchivesForm(QWidget* parent) : TQnBasePopEditShowForm(p
     m_typePath->setStyleSheet(QStringLiteral("color: red;"));
     setQnTag(m_typePath, WindowTag::Independent);
     layout->addWidget(m_typePath);
-    m_grid = new QGridLayout;
-    m_grid->setHorizontalSpacing(6);
-    m_grid->setVerticalSpacing(6);
-    layout->addLayout(m_grid);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    layout->addLayout(grid);
     layout->addStretch(1);
-    for (int p = 0; p < Positions; ++p) {
-        m_labels[p] = new QLabel(Undefined, Panel1());
-        m_labels[p]->setObjectName(QStringLiteral("Label%1").arg(p + 1));
-        m_labels[p]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_labels[p]->hide();
-    }
+    m_sheet = new FieldSheet(Panel1(), grid, DS(), FieldSheet::archive(), FieldSheet::Mode::Edit);
+    m_sheet->onValueList = [this](const QString& column, const QString& caption) {
+        return openValueList(column, caption);
+    };
+    m_sheet->onDate = [this](const QString& column) { return pickDate(column); };
 
     m_typeButton = new QPushButton(QStringLiteral("档案类别选择"));
     m_typeButton->setObjectName(QStringLiteral("Button_Type"));
@@ -88,7 +75,22 @@ TEditArchivesForm::TEditArchivesForm(QWidget* parent) : TQnBasePopEditShowForm(p
 
 QLabel* TEditArchivesForm::positionLabel(int position) const
 {
-    return position >= 1 && position <= Positions ? m_labels[position - 1] : nullptr;
+    return m_sheet->label(position);
+}
+
+QWidget* TEditArchivesForm::control(const QString& column) const
+{
+    return m_sheet->control(column);
+}
+
+int TEditArchivesForm::span(const QString& column) const
+{
+    return m_sheet->span(column);
+}
+
+int TEditArchivesForm::row(const QString& column) const
+{
+    return m_sheet->row(column);
 }
 
 void TEditArchivesForm::setCurrentType(const QString& key, const QString& name)
@@ -116,124 +118,9 @@ void TEditArchivesForm::FormShow()
         button_editClick();
 }
 
-QWidget* TEditArchivesForm::makeControl(const ArchiveFields::Field& field)
-{
-    const QString column = field.name;
-    const int bytes = Schema::textWidth(ArchiveFields::MasterTable, column);
-    QWidget* w = nullptr;
-    if (ArchiveFields::isDateType(field.type)) {
-        auto* e = new TQnDBComboEdit(Panel1());
-        e->setEditType(etDate);
-        e->setGlyphKind(gkDropDown);
-        e->setDataSource(DS());
-        e->setDataField(column);
-        connect(e, &TQnDBComboEdit::buttonClicked, this, [this, column] { pickDate(column); });
-        e->setOnSelect([this, e, column](bool& keep) {
-            if (!EditSet() || !EditSet()->isEditing() || !e->text().trimmed().isEmpty())
-                return;
-            keep = !pickDate(column);
-        });
-        w = e;
-    } else if (field.findType.compare(QLatin1String("DT"), Qt::CaseInsensitive) == 0 && hasValueList(column)) {
-        auto* e = new TQnDBComboEdit(Panel1());
-        e->setGlyphKind(gkEllipsis);
-        e->setDataSource(DS());
-        e->setDataField(column);
-        if (bytes > 0)
-            InputLimits::limitGbkBytes(e, bytes);
-        const QString caption = field.caption;
-        connect(e, &TQnDBComboEdit::buttonClicked, this, [this, column, caption] { openValueList(column, caption); });
-        e->setOnSelect([this, column, caption](bool& keep) {
-            if (!EditSet() || !EditSet()->isEditing())
-                return;
-            keep = !openValueList(column, caption);
-        });
-        w = e;
-    } else {
-        auto* e = new TQnDBEdit(Panel1());
-        e->setDataSource(DS());
-        e->setDataField(column);
-        if (ArchiveFields::valueKind(field.type) == FieldKind::Number) {
-            e->setEditType(etFloat);
-            e->setMaxLength(12);
-        } else if (bytes > 0) {
-            InputLimits::limitGbkBytes(e, bytes);
-        }
-        w = e;
-    }
-    w->setObjectName(QStringLiteral("Edit_") + column);
-    w->setAccessibleName(field.caption);
-    return w;
-}
-
 void TEditArchivesForm::buildForm()
 {
-    // The configured places, the number always at 1 and the note at 21.
-    QHash<int, ArchiveFields::Field> at;
-    ArchiveFields::Field note;
-    ArchiveFields::Field number;
-    number.name = NumberColumn;
-    number.caption = ArchiveFields::captionOf(m_fields, NumberColumn);
-    number.type = QStringLiteral("String");
-    bool hasNote = false;
-    for (const ArchiveFields::Field& f : std::as_const(m_fields)) {
-        if (f.name == NumberColumn) {
-            number = f;
-        } else if (f.name == NoteColumn) {
-            note = f;
-            hasNote = true;
-        } else if (f.order >= 2 && f.order < NotePosition && !at.contains(f.order)) {
-            at.insert(f.order, f);
-        }
-    }
-    number.findType = QStringLiteral("T"); // the number is always typed
-    number.order = 1;
-    at.insert(1, number);
-
-    int lastRow = 0;
-    QList<QPair<int, QWidget*>> order;
-    for (int p = 1; p < NotePosition; ++p) {
-        if (!at.contains(p))
-            continue;
-        const ArchiveFields::Field& f = at.value(p);
-        const int r = (p - 1) / Columns, c = (p - 1) % Columns;
-        // A control widens over the empty places to its right in its row; the number over one place at most.
-        int span = 1;
-        const int most = f.name == NumberColumn ? 2 : Columns - c;
-        while (span < most && !at.contains(p + span))
-            ++span;
-        QLabel* label = m_labels[p - 1];
-        label->setText(f.caption.isEmpty() ? Undefined : f.caption);
-        label->setVisible(!f.caption.isEmpty());
-        QWidget* w = makeControl(f);
-        label->setBuddy(w);
-        m_grid->addWidget(label, r, 2 * c);
-        m_grid->addWidget(w, r, 2 * c + 1, 1, 2 * span - 1);
-        m_controls.insert(f.name, w);
-        m_spans.insert(f.name, span);
-        m_rows.insert(f.name, r);
-        order.append({p, w});
-        lastRow = qMax(lastRow, r);
-    }
-    if (hasNote) {
-        QLabel* label = m_labels[NotePosition - 1];
-        label->setText(note.caption);
-        label->setVisible(true);
-        note.findType = QStringLiteral("T");
-        QWidget* w = makeControl(note);
-        label->setBuddy(w);
-        // The note sits right below the last row in use.
-        m_grid->addWidget(label, lastRow + 1, 0);
-        m_grid->addWidget(w, lastRow + 1, 1, 1, 2 * Columns - 1);
-        m_controls.insert(NoteColumn, w);
-        m_spans.insert(NoteColumn, Columns);
-        m_rows.insert(NoteColumn, lastRow + 1);
-        order.append({NotePosition, w});
-    }
-    for (int c = 0; c < Columns; ++c)
-        m_grid->setColumnStretch(2 * c + 1, 1);
-    for (int i = 1; i < order.size(); ++i)
-        setTabOrder(order.at(i - 1).second, order.at(i).second);
+    m_sheet->build(m_fields);
     EditSet()->setActiveControl(QStringLiteral("Edit_") + NumberColumn);
     adjustSize();
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPointer>
 
+class FieldSheet;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -40,11 +41,11 @@ public:
     // The caption label of a place (1 to 21).
     QLabel* positionLabel(int position) const;
     // The control bound to a column, or null when the column is not on the form.
-    QWidget* control(const QString& column) const { return m_controls.value(column.toUpper()); }
+    QWidget* control(const QString& column) const;
     // Places a control spans (1 to 4).
-    int span(const QString& column) const { return m_spans.value(column.toUpper(), 0); }
+    int span(const QString& column) const;
     // Grid row of a column's control (0 to 4 for the places, the note's row after them).
-    int row(const QString& column) const { return m_rows.value(column.toUpper(), -1); }
+    int row(const QString& column) const;
     QString currentTypeKey() const { return m_typeKey; }
 
 public slots:
@@ -63,7 +64,6 @@ protected:
 
 private:
     void buildForm();
-    QWidget* makeControl(const ArchiveFields::Field& field);
     void setScope(const QString& typeKey);
     void updateTypePath();
     bool openValueList(const QString& column, const QString& caption);
@@ -83,11 +83,7 @@ private:
     QPointer<TSelectArchivesTypeForm> m_picker;
 
     QLabel* m_typePath;
-    QGridLayout* m_grid;
-    QLabel* m_labels[Positions];
+    FieldSheet* m_sheet;
     QPushButton* m_typeButton;
     QPushButton* m_copyButton;
-    QHash<QString, QWidget*> m_controls;
-    QHash<QString, int> m_spans;
-    QHash<QString, int> m_rows;
 };

@@ -5,6 +5,7 @@
 #include "core/db/Lookups.h"
 #include "gui/widgets/QnEdit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -67,15 +68,53 @@ void TSetTitleNameForm::Button_okClick()
         m_edit->setFocus();
         return;
     }
-    if (RenameProgram(text, 1, 3, Suffix)) {
-        AppContext::instance().DetailName = text;
-        applyDetailName(text);
+    // A rename that did not reach the database is reported and the window stays, so nothing claims a name
+    // that the next start would not show.
+    if (!RenameProgram(text, 1, 3, Suffix)) {
+        ShowWarning(QStringLiteral("标题保存过程发生错误"));
+        m_edit->setFocus();
+        return;
     }
+    AppContext::instance().DetailName = text;
+    applyDetailName(text);
     accept();
+}
+
+namespace {
+
+const char* const PatternProperty = "detailNamePattern";
+
+void applyPattern(QObject* target, const QString& name)
+{
+    const QString pattern = target->property(PatternProperty).toString();
+    if (pattern.isEmpty())
+        return;
+    const QString caption = pattern.arg(name);
+    if (auto* button = qobject_cast<QAbstractButton*>(target))
+        button->setText(caption);
+    else if (auto* action = qobject_cast<QAction*>(target))
+        action->setText(caption);
+    else if (auto* widget = qobject_cast<QWidget*>(target))
+        widget->setWindowTitle(caption);
+}
+
+} // namespace
+
+void TSetTitleNameForm::followDetailName(QObject* target, const QString& pattern)
+{
+    if (!target)
+        return;
+    target->setProperty(PatternProperty, pattern);
+    applyPattern(target, AppContext::instance().DetailName);
 }
 
 void TSetTitleNameForm::applyDetailName(const QString& name)
 {
+    for (QWidget* w : QApplication::allWidgets()) {
+        applyPattern(w, name);
+        for (QAction* a : w->actions())
+            applyPattern(a, name);
+    }
     // The main window names its detail query entry "action_DetailQuery" and the tool button
     // "tool_DetailQuery"; any top-level window carrying them follows the new name.
     for (QWidget* top : QApplication::topLevelWidgets()) {

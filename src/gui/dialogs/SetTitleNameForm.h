@@ -17,8 +17,12 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* CloseButton() const { return m_close; }
 
-    // Captions of the main window that carry the detail name.
+    // Every caption that carries the detail name takes the new one: the main window's entry and tool button
+    // hint, and whatever followDetailName marked (window titles, buttons).
     static void applyDetailName(const QString& name);
+    // Marks a window (its title), a button or an action (its text) as carrying the detail name: pattern with
+    // "%1" where the name goes. The caption is set at once and follows every later rename.
+    static void followDetailName(QObject* target, const QString& pattern);
 
 protected:
     void showEvent(QShowEvent* event) override;
