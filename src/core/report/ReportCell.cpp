@@ -148,6 +148,16 @@ int TReportCell::measureText(const QString& textIn) const
     return h + 2 + m_borders[1].width + m_borders[3].width;
 }
 
+int TReportCell::requiredHeightFor(const QString& text) const
+{
+    if (2 * m_textMargin >= m_width)
+        return m_borders[1].width + m_borders[3].width + 18;
+    // A GBK byte per UTF-16 unit at most two: only a long text can be cut.
+    if (text.size() * 2 > MaxCellTextBytes && Gbk::byteLength(text) > MaxCellTextBytes)
+        return measureText(Gbk::truncated(text, MaxCellTextBytes));
+    return measureText(text);
+}
+
 void TReportCell::computeRequiredHeight()
 {
     const int fixed = m_borders[1].width + m_borders[3].width + 18;

@@ -126,6 +126,9 @@ public:
     int requiredHeight() const { return m_requiredHeight; }     // needed text height
     int mergedTextHeight() const { return m_mergedTextHeight; } // owner: text height over covered lines
     int right() const { return m_left + m_width; }
+    // The height the layout pass gives this cell, outside any merge, when it holds text: lets a long
+    // report measure its rows without building them.
+    int requiredHeightFor(const QString& text) const;
 
     // Copies every stored property but text and picture (and no merge).
     void copyFormatFrom(const TReportCell& other);

@@ -1,5 +1,8 @@
 #include "core/report/ReportRowSource.h"
 
+#include "core/db/Database.h"
+#include "core/db/Sql.h"
+
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -173,6 +176,168 @@ QVariant SqlQueryRowSource::value(int field) const
     if (m_query.at() < 0)
         return {};
     return m_query.value(field);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+ReportRowSource::FieldKind kindOf(const QSqlField& field)
+{
+    using K = ReportRowSource::FieldKind;
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return K::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return K::Float;
+    case QMetaType::QByteArray:
+        return K::Blob;
+    case QMetaType::Bool:
+        return K::Boolean;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return K::Date;
+    default:
+        return K::Text;
+    }
+}
+
+} // namespace
+
+StatementRowSource::StatementRowSource(const QString& sql, int start) : m_sql(sql), m_pos(start)
+{
+    open();
+}
+
+StatementRowSource::~StatementRowSource() = default;
+
+bool StatementRowSource::open()
+{
+    if (m_open)
+        return true;
+    QSqlQuery q(Database::db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT * FROM (") + m_sql + QStringLiteral(") LIMIT 0"))) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    const QSqlRecord rec = q.record();
+    m_names.clear();
+    m_kinds.clear();
+    for (int i = 0; i < rec.count(); ++i) {
+        m_names << rec.fieldName(i);
+        m_kinds << kindOf(rec.field(i));
+    }
+    m_open = true;
+    QList<int> all;
+    for (int i = 0; i < m_names.size(); ++i)
+        all << i;
+    useFields(all);
+    if (m_pos >= recordCount())
+        m_pos = recordCount() - 1;
+    return true;
+}
+
+int StatementRowSource::recordCount()
+{
+    if (!m_open)
+        return 0;
+    if (m_count < 0) {
+        QSqlQuery q(Database::db());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM (") + m_sql + QLatin1Char(')')) || !q.next()) {
+            m_error = q.lastError().text();
+            m_count = 0;
+        } else {
+            m_count = q.value(0).toInt();
+        }
+    }
+    return m_count;
+}
+
+void StatementRowSource::useFields(const QList<int>& fields)
+{
+    m_used.clear();
+    for (int i = 0; i < m_names.size(); ++i)
+        if (fields.contains(i))
+            m_used << i;
+    m_slotOfField = QList<int>(m_names.size(), -1);
+    for (int k = 0; k < m_used.size(); ++k)
+        m_slotOfField[m_used[k]] = k;
+    m_query.reset();
+    m_queryRow = -1;
+}
+
+bool StatementRowSource::readFrom(int row) const
+{
+    QStringList columns;
+    for (int f : m_used) {
+        const QString id = Sql::identifier(m_names[f]);
+        if (id.isEmpty()) {
+            columns.clear(); // a column that is no plain name: read them all
+            break;
+        }
+        columns << id;
+    }
+    const bool all = columns.isEmpty();
+    m_query = std::make_unique<QSqlQuery>(Database::db());
+    m_query->setForwardOnly(true);
+    ++m_reads;
+    const QString sql = QStringLiteral("SELECT ") + (all ? QStringLiteral("*") : columns.join(QLatin1Char(','))) +
+                        QStringLiteral(" FROM (") + m_sql + QStringLiteral(") LIMIT -1 OFFSET ") + QString::number(row);
+    if (!m_query->exec(sql) || !m_query->next()) {
+        m_query.reset();
+        m_queryRow = -1;
+        return false;
+    }
+    if (all) {
+        // The running read holds every column: map the fields to their own places.
+        m_used.clear();
+        for (int i = 0; i < m_names.size(); ++i) {
+            m_used << i;
+            m_slotOfField[i] = i;
+        }
+    }
+    m_queryRow = row;
+    return true;
+}
+
+void StatementRowSource::enableControls()
+{
+    m_query.reset();
+    m_queryRow = -1;
+}
+
+bool StatementRowSource::seek(int row)
+{
+    if (!m_open || row < 0 || row >= recordCount())
+        return false;
+    m_pos = row;
+    if (m_query && m_queryRow == row - 1) {
+        if (m_query->next()) {
+            m_queryRow = row;
+        } else {
+            m_query.reset();
+            m_queryRow = -1;
+        }
+    }
+    return true;
+}
+
+QVariant StatementRowSource::value(int field) const
+{
+    if (m_pos < 0 || field < 0 || field >= m_slotOfField.size())
+        return {};
+    if (m_queryRow != m_pos && !readFrom(m_pos))
+        return {};
+    const int slot = m_slotOfField[field];
+    if (slot < 0)
+        return {};
+    return m_query->value(slot);
 }
 
 // ---------------------------------------------------------------------------------------------------------

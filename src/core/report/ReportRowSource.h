@@ -46,6 +46,8 @@ public:
     // A screen's data set stops updating its controls while a report walks it.
     virtual void disableControls() {}
     virtual void enableControls() {}
+    // The fields a report is about to read; a source that reads from a database may fetch only these.
+    virtual void useFields(const QList<int>& fields) { Q_UNUSED(fields); }
 
     // Case-insensitive field lookup, -1 when missing.
     int fieldIndex(const QString& name) const;
@@ -85,6 +87,52 @@ private:
     QList<FieldKind> m_kinds;
     QStringList m_names;
     void readFields();
+};
+
+// The rows of a list statement, for reports on long lists: rows are read forward as a report walks them
+// and only the fields it uses, so a list of any length costs the memory of one row; a jump (a page in
+// the middle of a preview) starts a fresh read at that row. The screen's own list and its current record
+// are left alone.
+class StatementRowSource : public ReportRowSource
+{
+public:
+    // sql: one SELECT on the program's connection (ORDER BY included). start: the record the report starts
+    // from when it does not move the data set itself (the screen's current record).
+    explicit StatementRowSource(const QString& sql, int start = 0);
+    ~StatementRowSource() override;
+
+    QString error() const { return m_error; }
+    // Fresh reads so far (the first one included); a walk from the first row to the last takes one.
+    int readCount() const { return m_reads; }
+
+    bool isOpen() const override { return m_open; }
+    bool open() override;
+    int recordCount() override;
+    int position() const override { return m_pos; }
+    bool seek(int row) override;
+    int fieldCount() const override { return int(m_names.size()); }
+    QString fieldName(int field) const override { return m_names.value(field); }
+    FieldKind fieldKind(int field) const override { return m_kinds.value(field, FieldKind::Text); }
+    QVariant value(int field) const override;
+    void useFields(const QList<int>& fields) override;
+    // The read ends with the report's walk: no statement stays open on the connection.
+    void enableControls() override;
+
+private:
+    bool readFrom(int row) const;
+
+    QString m_sql;
+    QString m_error;
+    bool m_open = false;
+    int m_count = -1;
+    int m_pos = -1;
+    QStringList m_names;
+    QList<FieldKind> m_kinds;
+    mutable QList<int> m_used;        // fields read, in the order of the statement's columns
+    mutable QList<int> m_slotOfField; // field -> column of the running read, -1 when not read
+    mutable std::unique_ptr<QSqlQuery> m_query;
+    mutable int m_queryRow = -1; // the row the running read stands on
+    mutable int m_reads = 0;
 };
 
 // Rows held in memory (tests, small lists built by code).

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -170,8 +171,6 @@ struct TReportRunTime::Builder
     TReportControl scratch;
     QHash<const TReportCell*, Resolved> cells;
     QSet<QString> warned;
-    std::vector<Page> pages;
-    Sums grand{};
     bool failed = false;
 
     Builder(TReportRunTime& r) : rt(r), tpl(r.m_template) { scratch.copyPageFrom(tpl); }
@@ -352,24 +351,6 @@ struct TReportRunTime::Builder
         return out;
     }
 
-    void emitPage(const std::vector<Built>& head, std::vector<Built>& rows, const std::vector<Built>& footer)
-    {
-        Page p;
-        p.lines = clone(head);
-        for (Built& r : rows) {
-            for (int i = 0; i < SumColumns; ++i)
-                p.pageSums[size_t(i)] += r.sums[size_t(i)];
-            p.lines.push_back(std::move(r));
-        }
-        rows.clear();
-        for (Built& f : clone(footer))
-            p.lines.push_back(std::move(f));
-        for (int i = 0; i < SumColumns; ++i)
-            grand[size_t(i)] += p.pageSums[size_t(i)];
-        p.grand = grand;
-        pages.push_back(std::move(p));
-    }
-
     double evalSum(const QString& text, const Sums& sums, bool pageSum)
     {
         const QString syntax = pageSum ? QStringLiteral("统计时发生错误，请检查`Sumpage()设置是否正确")
@@ -429,13 +410,117 @@ struct TReportRunTime::Builder
         }
     }
 
-    bool run()
+    // What a page holds: a run of records, the empty rows that fill the last page, and the sums.
+    struct PagePlan
+    {
+        int first = 0;
+        int count = 0;
+        int blanks = 0;
+        bool last = false;
+        Sums pageSums{};
+        Sums grand{};
+    };
+
+    // Measuring a data-line cell without building it: the layout rule of TReportCell, with a quick width
+    // estimate from remembered character advances for the common one-line value.
+    struct Measure
+    {
+        const TReportCell* cell = nullptr;
+        bool fixed = false; // no room for text: the height never depends on it
+        int fixedHeight = 0;
+        int oneLine = 0; // height of a one-line text
+        double width = 0;
+        QFontMetricsF metrics{QFont()};
+        QHash<char16_t, double> advances;
+
+        double estimate(const QString& text)
+        {
+            double w = 0;
+            for (QChar c : text) {
+                if (c.isSurrogate())
+                    return 1e9; // measured exactly
+                const char16_t u = c.unicode();
+                auto it = advances.constFind(u);
+                if (it == advances.constEnd())
+                    it = advances.insert(u, metrics.horizontalAdvance(c));
+                w += it.value();
+            }
+            return w;
+        }
+
+        int height(const QString& text)
+        {
+            if (fixed)
+                return fixedHeight;
+            if (!text.isEmpty() && text.size() * 2 <= MaxCellTextBytes && !text.contains(QLatin1Char('\n')) &&
+                !text.contains(QLatin1Char('\r'))) {
+                // Kerning and shaping move a text's width a little from the sum of its characters: only a
+                // clear fit skips the exact measurement.
+                const double w = estimate(text);
+                if (w <= width - 1.0 - w * 0.02)
+                    return oneLine;
+            }
+            return cell->requiredHeightFor(text);
+        }
+    };
+
+    // Paging state, kept between the measuring pass and the page builds.
+    std::vector<PagePlan> plan;
+    int dataLine = -1;
+    ReportRowSource* rows = nullptr;
+    std::vector<Built> head, f1, f2;
+
+    // The text a data-line cell gets for the current record (as buildLine gives it), for measuring.
+    QString cellText(const TReportCell* tc, int rowNo)
+    {
+        const Resolved& r = cells[tc];
+        switch (r.binding.kind) {
+        case CellKind::Single:
+        case CellKind::Rows: {
+            ReportRowSource* ds = r.dataSet;
+            if (ds->fieldKind(r.field) == ReportRowSource::FieldKind::Blob)
+                return {};
+            if (ds->isNumeric(r.field)) {
+                if (ds->isNull(r.field))
+                    return {};
+                bool ok = false;
+                const double d = ds->value(r.field).toDouble(&ok);
+                if (ok && !tc->displayFormat().isEmpty())
+                    return formatReportNumber(d, tc->displayFormat());
+            }
+            return ds->displayText(r.field);
+        }
+        case CellKind::RowNumber:
+            return QString::number(rowNo);
+        case CellKind::Variable:
+            return variable(r.binding.variable);
+        case CellKind::PageTime:
+        case CellKind::Literal:
+            break;
+        }
+        return tc->text();
+    }
+
+    // Tells every data set which of its fields the report reads.
+    void announceFields()
+    {
+        QHash<ReportRowSource*, QList<int>> used;
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+            if (it->dataSet && it->field >= 0 && !used[it->dataSet].contains(it->field))
+                used[it->dataSet].append(it->field);
+        for (auto it = used.cbegin(); it != used.cend(); ++it)
+            it.key()->useFields(it.value());
+    }
+
+    // The measuring pass: every record's row height and sums, and from them the pages. Nothing is built
+    // but the head and the footers, so the page count is known long before a long report is drawn.
+    bool paginate()
     {
         if (!resolve()) {
             ShowWarning(BuildFailed);
             return false;
         }
-        int dataLine = -1;
+        announceFields();
         const TReportCell* firstRowCell = nullptr;
         for (int li = 0; li < tpl.lineCount() && dataLine < 0; ++li)
             for (int ci = 0; ci < tpl.line(li)->cellCount(); ++ci)
@@ -446,26 +531,20 @@ struct TReportRunTime::Builder
                 }
 
         if (dataLine < 0) {
-            std::vector<Built> head;
             for (int li = 0; li < tpl.lineCount(); ++li)
                 head.push_back(buildLine(*tpl.line(li), false, 0, false));
-            std::vector<Built*> all;
-            for (Built& b : head)
-                all.push_back(&b);
-            linkMerges(all);
-            std::vector<Built> none;
-            emitPage(head, none, {});
-            return true;
+            plan.push_back(PagePlan{});
+            plan.back().last = true;
+            checkPageTimeTexts();
+            return !failed;
         }
 
-        ReportRowSource* rows = cells[firstRowCell].dataSet;
+        rows = cells[firstRowCell].dataSet;
         const int count = rows->recordCount();
         rows->seek(0);
 
-        std::vector<Built> head;
         for (int li = 0; li < dataLine; ++li)
             head.push_back(buildLine(*tpl.line(li), false, 0, false));
-        std::vector<Built> f1, f2;
         for (int li = dataLine + 1; li < tpl.lineCount(); ++li) {
             const TReportLine* t = tpl.line(li);
             bool sumAll = false;
@@ -490,57 +569,127 @@ struct TReportRunTime::Builder
         const int f1H = height(f1);
         const int f2H = height(f2);
 
-        std::vector<Built> page;
+        const TReportLine* line = tpl.line(dataLine);
+        std::vector<Measure> measures(size_t(line->cellCount()));
+        struct SumCell
+        {
+            int column;
+            ReportRowSource* dataSet;
+            int field;
+        };
+        QList<SumCell> sumCells;
+        for (int i = 0; i < line->cellCount(); ++i) {
+            const TReportCell* tc = line->cell(i);
+            Measure& m = measures[size_t(i)];
+            m.cell = tc;
+            m.fixed = 2 * tc->textMargin() >= tc->width();
+            m.fixedHeight = tc->requiredHeightFor(QString());
+            m.metrics = QFontMetricsF(tc->font());
+            m.width = qMax(1, tc->width() - 2 * tc->textMargin());
+            m.oneLine = tc->requiredHeightFor(QStringLiteral("汉"));
+            const Resolved& r = cells[tc];
+            if (r.binding.kind == CellKind::Rows && i < SumColumns && r.dataSet->isNumeric(r.field))
+                sumCells.append({i, r.dataSet, r.field});
+        }
+        const int blankH = qMax(line->setHeight(), [&] {
+            int h = 0;
+            for (int i = 0; i < line->cellCount(); ++i)
+                h = qMax(h, qMax(line->cell(i)->setHeight(), measures[size_t(i)].fixedHeight));
+            return h;
+        }());
+
+        PagePlan page;
+        Sums lastSums{};
+        Sums grand{};
         int rowsH = 0;
+        auto emitPlan = [&](PagePlan& p) {
+            for (int i = 0; i < SumColumns; ++i)
+                grand[size_t(i)] += p.pageSums[size_t(i)];
+            p.grand = grand;
+            plan.push_back(p);
+        };
         for (int r = 0; r < count;) {
             rows->seek(r);
-            Built row = buildLine(*tpl.line(dataLine), true, r + 1, false);
-            if (failed)
-                return false;
-            row.line->updateHeights();
-            const int h = row.line->height();
+            int h = line->setHeight();
+            for (int i = 0; i < line->cellCount(); ++i) {
+                Measure& m = measures[size_t(i)];
+                h = qMax(h, qMax(m.cell->setHeight(), m.height(cellText(m.cell, r + 1))));
+            }
             if (headH + rowsH + h + f1H <= avail) {
+                Sums rowSums{};
+                for (const SumCell& sc : std::as_const(sumCells)) {
+                    if (sc.dataSet->isNull(sc.field))
+                        continue;
+                    bool ok = false;
+                    const double d = sc.dataSet->value(sc.field).toDouble(&ok);
+                    if (!ok || !std::isfinite(d)) {
+                        warnOnce(SumFailed);
+                        return false;
+                    }
+                    rowSums[size_t(sc.column)] += d;
+                }
+                if (page.count == 0)
+                    page.first = r;
+                ++page.count;
+                for (int i = 0; i < SumColumns; ++i)
+                    page.pageSums[size_t(i)] += rowSums[size_t(i)];
+                lastSums = rowSums;
                 rowsH += h;
-                page.push_back(std::move(row));
                 ++r;
                 continue;
             }
             // The row opens the next page (with its number); a page that cannot hold one row stops the report.
-            if (page.empty()) {
+            if (page.count == 0) {
                 ShowWarning(NoRecords);
                 return false;
             }
-            emitPage(head, page, f1);
+            emitPlan(page);
+            page = PagePlan{};
             rowsH = 0;
         }
-        if (page.empty()) {
+        if (page.count == 0) {
             ShowWarning(NoRecords);
             return false;
         }
-        bool filled = false;
-        if (rt.m_addSpace && headH + rowsH + f2H <= avail) {
-            for (;;) {
-                Built blank = buildLine(*tpl.line(dataLine), true, 0, true);
-                blank.line->updateHeights();
-                const int h = blank.line->height();
-                if (h <= 0 || headH + rowsH + h + f2H > avail)
-                    break;
-                rowsH += h;
-                page.push_back(std::move(blank));
-                filled = true;
+        if (rt.m_addSpace && headH + rowsH + f2H <= avail)
+            while (blankH > 0 && headH + rowsH + blankH + f2H <= avail) {
+                rowsH += blankH;
+                ++page.blanks;
             }
-        }
-        if (!filled && headH + rowsH + f2H > avail && page.size() > 1) {
+        if (page.blanks == 0 && headH + rowsH + f2H > avail && page.count > 1) {
             // The totals do not fit after the last row: that row opens a page of its own with them.
-            Built last = std::move(page.back());
-            page.pop_back();
-            emitPage(head, page, f1);
-            page.push_back(std::move(last));
+            PagePlan moved;
+            moved.first = page.first + page.count - 1;
+            moved.count = 1;
+            moved.pageSums = lastSums;
+            --page.count;
+            for (int i = 0; i < SumColumns; ++i)
+                page.pageSums[size_t(i)] -= lastSums[size_t(i)];
+            emitPlan(page);
+            page = moved;
         }
-        emitPage(head, page, f2);
-        if (rows->recordCount() > 0)
+        page.last = true;
+        emitPlan(page);
+        if (count > 0)
             rows->seek(qMax(0, count - 1));
+        checkPageTimeTexts();
         return !failed;
+    }
+
+    // Sum expressions are checked once, when the pages are counted, so a mistake is told before any page
+    // is shown (and only once).
+    void checkPageTimeTexts()
+    {
+        const Sums zero{};
+        for (const std::vector<Built>* g : {&head, &f1, &f2})
+            for (const Built& b : *g)
+                for (int i = 0; i < b.line->cellCount(); ++i) {
+                    const QString up = b.line->cell(i)->text().trimmed().toUpper();
+                    if (up.startsWith(QStringLiteral("`SUMPAGE(")))
+                        evalSum(b.line->cell(i)->text(), zero, true);
+                    else if (up.startsWith(QStringLiteral("`SUM(")))
+                        evalSum(b.line->cell(i)->text(), zero, false);
+                }
     }
 
     static Built cloneOne(const Built& b, TReportControl& owner)
@@ -555,29 +704,39 @@ struct TReportRunTime::Builder
         return n;
     }
 
-    QList<QByteArray> finish()
+    // Builds page index (from 0) of the plan into out: head, the page's records, empty rows, footer.
+    void buildPage(int index, TReportControl& out)
     {
-        QList<QByteArray> out;
-        const int count = int(pages.size());
-        for (int pi = 0; pi < count; ++pi) {
-            Page& p = pages[size_t(pi)];
-            std::vector<Built*> ptrs;
-            for (Built& b : p.lines)
-                ptrs.push_back(&b);
-            linkMerges(ptrs);
-            for (Built& b : p.lines)
-                for (int i = 0; i < b.line->cellCount(); ++i)
-                    if (cells.value(b.source[i]).binding.kind == CellKind::PageTime)
-                        pageTimeText(b.line->cell(i), pi + 1, count, p);
-            TReportControl pc;
-            pc.copyPageFrom(tpl);
-            for (Built& b : p.lines)
-                pc.adoptLine(std::move(b.line));
-            p.lines.clear();
-            pc.layout();
-            out.append(pc.saveToBytes());
+        const PagePlan& p = plan[size_t(index)];
+        std::vector<Built> lines = clone(head);
+        if (dataLine >= 0) {
+            const TReportLine& line = *tpl.line(dataLine);
+            for (int r = p.first; r < p.first + p.count; ++r) {
+                rows->seek(r);
+                lines.push_back(buildLine(line, true, r + 1, false));
+            }
+            for (int k = 0; k < p.blanks; ++k)
+                lines.push_back(buildLine(line, true, 0, true));
+            for (Built& f : clone(p.last ? f2 : f1))
+                lines.push_back(std::move(f));
         }
-        return out;
+        std::vector<Built*> ptrs;
+        for (Built& b : lines)
+            ptrs.push_back(&b);
+        linkMerges(ptrs);
+        Page sums;
+        sums.pageSums = p.pageSums;
+        sums.grand = p.grand;
+        const int count = int(plan.size());
+        for (Built& b : lines)
+            for (int i = 0; i < b.line->cellCount(); ++i)
+                if (cells.value(b.source[i]).binding.kind == CellKind::PageTime)
+                    pageTimeText(b.line->cell(i), index + 1, count, sums);
+        out.clear();
+        out.copyPageFrom(tpl);
+        for (Built& b : lines)
+            out.adoptLine(std::move(b.line));
+        out.layout();
     }
 };
 
@@ -612,9 +771,9 @@ bool TReportRunTime::loadTemplate(const QByteArray& stream)
         ShowWarning(QStringLiteral("打开报表错误"));
         return false;
     }
+    m_builder.reset();
     m_templateStream = stream;
     m_template.read(stream);
-    m_pages.clear();
     convertBindings();
     return true;
 }
@@ -622,6 +781,7 @@ bool TReportRunTime::loadTemplate(const QByteArray& stream)
 void TReportRunTime::setPrintFields(const TPrintFieldsArray& fields)
 {
     m_printFields = fields;
+    m_builder.reset();
     if (!m_templateStream.isEmpty()) {
         m_template.read(m_templateStream);
         convertBindings();
@@ -725,38 +885,69 @@ void TReportRunTime::enableControls()
         ds->enableControls();
 }
 
-bool TReportRunTime::buildPages()
+void TReportRunTime::beginWalk() const
 {
-    m_pages.clear();
-    if (m_dataSets.isEmpty())
-        applyCommands();
-    QSet<ReportRowSource*> all(m_dataSets.cbegin(), m_dataSets.cend());
+    if (m_walkDepth++ > 0)
+        return;
+    m_walked = QSet<ReportRowSource*>(m_dataSets.cbegin(), m_dataSets.cend());
     if (m_defaultDataSet)
-        all.insert(m_defaultDataSet);
-    QHash<ReportRowSource*, int> positions;
-    for (ReportRowSource* ds : std::as_const(all)) {
+        m_walked.insert(m_defaultDataSet);
+    m_walkPositions.clear();
+    for (ReportRowSource* ds : std::as_const(m_walked)) {
         ds->disableControls();
-        positions.insert(ds, ds->position());
+        m_walkPositions.insert(ds, ds->position());
     }
-    Builder b(*this);
-    const bool ok = b.run();
-    if (ok)
-        m_pages = b.finish();
-    for (auto it = positions.cbegin(); it != positions.cend(); ++it)
+}
+
+void TReportRunTime::endWalk() const
+{
+    if (m_walkDepth == 0 || --m_walkDepth > 0)
+        return;
+    for (auto it = m_walkPositions.cbegin(); it != m_walkPositions.cend(); ++it)
         if (it.value() >= 0)
             it.key()->seek(it.value());
-    for (ReportRowSource* ds : std::as_const(all))
+    for (ReportRowSource* ds : std::as_const(m_walked))
         ds->enableControls();
-    if (!ok)
+    m_walked.clear();
+    m_walkPositions.clear();
+}
+
+bool TReportRunTime::buildPages()
+{
+    m_builder.reset();
+    if (m_dataSets.isEmpty())
+        applyCommands();
+    beginWalk();
+    auto b = std::make_unique<Builder>(*this);
+    const bool ok = b->paginate();
+    endWalk();
+    if (ok)
+        m_builder = std::move(b);
+    else
         m_dataSets.clear();
     return ok;
 }
 
+int TReportRunTime::pageCount() const
+{
+    return m_builder ? int(m_builder->plan.size()) : 0;
+}
+
+QByteArray TReportRunTime::pageStream(int index) const
+{
+    TReportControl page;
+    return loadPage(index, page) ? page.saveToBytes() : QByteArray();
+}
+
 bool TReportRunTime::loadPage(int index, TReportControl& into) const
 {
-    if (index < 0 || index >= m_pages.size())
+    if (!m_builder || index < 0 || index >= pageCount())
         return false;
-    return into.read(m_pages[index]) == TReportControl::ReadResult::Ok;
+    // A page is built when it is wanted, from the records the measuring pass gave it.
+    beginWalk();
+    m_builder->buildPage(index, into);
+    endWalk();
+    return true;
 }
 
 namespace {
@@ -851,10 +1042,10 @@ bool TReportRunTime::changePageSetup(int leftMm, int topMm, int rightMm, int bot
         return false;
     if (!m_reportFile.isEmpty() && !t.saveToFile(m_reportFile, error))
         return false;
+    m_builder.reset();
     m_templateStream = bytes;
     m_template.read(bytes);
     convertBindings();
-    m_pages.clear();
     return true;
 }
 
@@ -894,21 +1085,24 @@ bool TReportRunTime::printPages(QPagedPaintDevice& device, int from, int to, con
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF target(0, 0, device.width(), device.height());
+    // One walk for all pages: the records are read once, in order.
+    beginWalk();
+    TReportControl page;
     for (int i = from; i <= to; ++i) {
         if (cancelled && cancelled())
             break;
         if (i > from)
             device.newPage();
-        TReportControl page;
         if (loadPage(i - 1, page))
             drawPage(p, page, target);
     }
+    endWalk();
     return p.end();
 }
 
 bool TReportRunTime::writePdf(const QString& path, QString* error)
 {
-    if (m_pages.isEmpty() && !buildPages()) {
+    if (!m_builder && !buildPages()) {
         if (error)
             *error = BuildFailed;
         return false;

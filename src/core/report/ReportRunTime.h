@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QPageLayout>
 #include <QRectF>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -86,10 +88,13 @@ public:
     bool AddSpace() const { return m_addSpace; }
     void setAddSpace(bool on) { m_addSpace = on; }
 
-    // Builds every page. A failure has been shown to the user.
+    // Counts the pages: one measuring pass over the records gives every page its records and sums; the
+    // pages themselves are built when they are shown, printed or written. A failure has been shown to the
+    // user.
     bool buildPages();
-    int pageCount() const { return int(m_pages.size()); }
-    QByteArray pageStream(int index) const { return m_pages.value(index); }
+    int pageCount() const;
+    // Page index (from 0) built from the current data, as a template stream or into a control.
+    QByteArray pageStream(int index) const;
     bool loadPage(int index, TReportControl& into) const;
 
     // Paper of the template: size and orientation (user-defined paper as portrait with the page size).
@@ -120,6 +125,10 @@ private:
 
     void convertBindings();
     void enableControls();
+    // A walk over the data sets: their controls stay quiet and their positions come back at the end.
+    // Walks nest; only the outermost one disables and restores.
+    void beginWalk() const;
+    void endWalk() const;
 
     QString m_reportFile;
     QByteArray m_templateStream;
@@ -135,7 +144,10 @@ private:
     bool m_enableEdit = false;
     bool m_editEpt = false;
     QObject* m_prDBGrid = nullptr;
-    QList<QByteArray> m_pages;
+    std::unique_ptr<Builder> m_builder;
+    mutable int m_walkDepth = 0;
+    mutable QSet<ReportRowSource*> m_walked;
+    mutable QHash<ReportRowSource*, int> m_walkPositions;
 };
 
 // Number of a display format: "0", "0.0", "0.00", "0,.00", "0,.000", "0,.0000" (decimals after the point, a

@@ -15,6 +15,12 @@ namespace ReportPrinting {
 
 namespace {
 
+std::function<bool(QPrinter&, int)>& dialogHook()
+{
+    static std::function<bool(QPrinter&, int)> hook;
+    return hook;
+}
+
 class GuiReportPrintHost : public ReportPrintHost
 {
 public:
@@ -45,7 +51,12 @@ void install()
 
 bool hasPrinter()
 {
-    return !QPrinterInfo::availablePrinterNames().isEmpty();
+    return dialogHook() || !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+void setPrintDialogHook(std::function<bool(QPrinter&, int)> hook)
+{
+    dialogHook() = std::move(hook);
 }
 
 bool buildWithNotice(TReportRunTime& runTime, QWidget* parent)
@@ -95,11 +106,16 @@ bool print(TReportRunTime& runTime, bool showDialog, QWidget* parent, const std:
     int from = 1, to = runTime.pageCount();
     if (showDialog) {
         printer.setFromTo(1, to);
-        QPrintDialog dialog(&printer, parent);
-        dialog.setMinMax(1, to);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
+        if (dialogHook()) {
+            if (!dialogHook()(printer, to))
+                return false;
+        } else {
+            QPrintDialog dialog(&printer, parent);
+            dialog.setMinMax(1, to);
+            dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+        }
         if (printer.printRange() == QPrinter::PageRange) {
             from = printer.fromPage();
             to = printer.toPage();

@@ -13,6 +13,9 @@ namespace ReportPrinting {
 
 void install();
 bool hasPrinter();
+// Tests: replaces the system print dialog (it sets up the printer, a PDF file for instance, and says
+// whether to print) and stands for an installed printer. An empty function restores the dialog.
+void setPrintDialogHook(std::function<bool(QPrinter& printer, int pageCount)> hook);
 // Builds the pages while the small "提示" window says so.
 bool buildWithNotice(TReportRunTime& runTime, QWidget* parent);
 // The printer's paper from the template: paper size and orientation (user-defined paper: the page size).

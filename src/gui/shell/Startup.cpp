@@ -8,6 +8,7 @@
 #include "gui/forms/QnMain.h"
 #include "gui/platform/MessageBoxes.h"
 #include "gui/platform/SingleInstance.h"
+#include "gui/report/ReportPrinting.h"
 #include "gui/shell/EnrolForm.h"
 #include "gui/shell/LogonForm.h"
 #include "gui/shell/MainForm.h"
@@ -55,6 +56,8 @@ void setUpApplication(QApplication& app)
 
     static GuiMessageSink sink;
     MessageSink::setInstance(&sink);
+    // Reports preview and print through the desktop's preview window and printers.
+    ReportPrinting::install();
 }
 
 bool openDatabase()

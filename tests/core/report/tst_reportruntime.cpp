@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "core/db/Database.h"
+#include "core/db/Sql.h"
 
 namespace {
 
@@ -490,6 +491,92 @@ private slots:
         QCOMPARE(lines[0], (QStringList{QStringLiteral("合同"), "12.5"}));
         QCOMPARE(lines[1], (QStringList{QStringLiteral("协议"), ""}));
         QCOMPARE(lines[2][1], QStringLiteral("12.5"));
+    }
+
+    // A long list read from its statement: rows that wrap to several lines are measured as they are laid
+    // out (no page overflows, none ends early), the pages are those of the same rows held in memory, and
+    // the statement is read once per walk however many pages there are.
+    void statementSource()
+    {
+        TestEnv env;
+        QVERIFY2(env.ok(), qPrintable(env.error()));
+        const int n = 400;
+        QList<QVariantList> held;
+        for (int i = 0; i < n; ++i) {
+            const QString name = QStringLiteral("档案").repeated(i % 17) + QStringLiteral("Report %1 WAVE").arg(i);
+            const double amount = i % 5 == 0 ? 0.0 : i * 1.25;
+            held.append({name, amount});
+            TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_ID,"
+                                         "ARCHIVE_NAME,NUMBER_FIELD1) VALUES(%1,%2,%3,%4)")
+                              .arg(Sql::quote(QStringLiteral("A%1").arg(i, 4, 10, QLatin1Char('0'))),
+                                   Sql::quote(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'))), Sql::quote(name),
+                                   Sql::number(amount)));
+        }
+        TReportControl c;
+        c.setPageSize(758, 700);
+        c.newTable(3, 3);
+        c.line(0)->cell(0)->setText(QStringLiteral("清单"));
+        c.line(1)->cell(0)->setText(QStringLiteral("[ARCHIVE_NAME]"));
+        c.line(1)->cell(0)->setWidth(150);
+        c.line(1)->cell(1)->setText(QStringLiteral("[NUMBER_FIELD1]"));
+        c.line(1)->cell(2)->setText(QStringLiteral("<序号>"));
+        c.line(2)->cell(1)->setText(QStringLiteral("<SumPage(2)>"));
+        c.line(2)->cell(2)->setText(QStringLiteral("<PageNum/>"));
+        c.layout();
+        const QByteArray tpl = c.saveToBytes();
+        const TPrintFieldsArray fields{{"ARCHIVE_NAME", "ARCHIVE_NAME", "M", true, true},
+                                       {"NUMBER_FIELD1", "NUMBER_FIELD1", "M", true, true}};
+
+        StatementRowSource statement(QStringLiteral("SELECT ARCHIVE_ID, ARCHIVE_NAME, NUMBER_FIELD1 FROM "
+                                                    "QN_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID"),
+                                     17);
+        QVERIFY2(statement.isOpen(), qPrintable(statement.error()));
+        QCOMPARE(statement.recordCount(), n);
+        QCOMPARE(statement.position(), 17);
+        MemoryRowSource memory(
+            {{QStringLiteral("ARCHIVE_NAME"), Kind::Text}, {QStringLiteral("NUMBER_FIELD1"), Kind::Float}}, held);
+
+        TReportRunTime fromStatement, fromMemory;
+        for (TReportRunTime* rt : {&fromStatement, &fromMemory}) {
+            rt->setPrintFields(fields);
+            QVERIFY(rt->loadTemplate(tpl));
+        }
+        fromStatement.setDefaultDataSet(&statement);
+        fromMemory.setDefaultDataSet(&memory);
+        QVERIFY(fromStatement.buildPages());
+        QVERIFY(fromMemory.buildPages());
+        const int pages = fromStatement.pageCount();
+        QVERIFY2(pages >= 10, qPrintable(QString::number(pages)));
+        QCOMPARE(fromMemory.pageCount(), pages);
+
+        const int avail = c.pageHeight() - c.topMargin() - c.bottomMargin();
+        int wrapped = 0;
+        QList<TReportControl*> built;
+        for (int p = 0; p < pages; ++p) {
+            auto* page = new TReportControl(this);
+            QVERIFY(fromStatement.loadPage(p, *page));
+            QCOMPARE(fromStatement.pageStream(p), fromMemory.pageStream(p));
+            QVERIFY2(page->contentHeight() <= avail, qPrintable(QStringLiteral("page %1 overflows").arg(p + 1)));
+            for (int l = 1; l + 1 < page->lineCount(); ++l)
+                wrapped += page->line(l)->height() > page->line(1)->cell(2)->requiredHeight() ? 1 : 0;
+            built << page;
+        }
+        QVERIFY(wrapped > 0);
+        // A page ends only where the next row would not fit above the footer (before the last page, where
+        // the totals may take a row along).
+        for (int p = 0; p + 2 < pages; ++p) {
+            const int nextRow = built[p + 1]->line(1)->height();
+            QVERIFY2(built[p]->contentHeight() + nextRow > avail,
+                     qPrintable(QStringLiteral("page %1 ends early").arg(p + 1)));
+        }
+        qDeleteAll(built);
+
+        const int before = statement.readCount();
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(fromStatement.writePdf(dir.filePath(QStringLiteral("list.pdf")), &error), qPrintable(error));
+        QVERIFY2(statement.readCount() - before <= 1, qPrintable(QString::number(statement.readCount() - before)));
+        QCOMPARE(statement.position(), 17);
     }
 
     void pdf()
