@@ -1,5 +1,6 @@
 #include "core/print/ListReport.h"
 
+#include "core/common/Files.h"
 #include "core/common/PdfText.h"
 
 #include <QBuffer>
@@ -82,10 +83,12 @@ bool PageSource::render(QPagedPaintDevice* device, int from, int to) const
 
 bool PageSource::writePdf(const QString& path, QString* error) const
 {
+    if (!checkOutputFile(path, error))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("不能写入PDF文件: %1 (%2)").arg(path, file.errorString());
         return false;
     }
     // Written whole in memory first: its text layer is mended before it reaches the file.

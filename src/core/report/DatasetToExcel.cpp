@@ -1,5 +1,6 @@
 #include "core/report/DatasetToExcel.h"
 
+#include "core/common/Files.h"
 #include "core/common/Gbk.h"
 #include "core/common/MessageSink.h"
 #include "core/report/ReportRowSource.h"
@@ -188,6 +189,11 @@ bool TDatasetToExcel::writeFile(const QString& path)
     const QByteArray bytes = records(&error);
     if (bytes.isEmpty()) {
         ShowWarning(error);
+        return false;
+    }
+    QString why;
+    if (!checkOutputFile(path, &why)) {
+        ShowWarning(why);
         return false;
     }
     QSaveFile f(path);

@@ -1,6 +1,7 @@
 #include "core/report/ReportRunTime.h"
 
 #include "core/common/Clock.h"
+#include "core/common/Files.h"
 #include "core/common/MessageSink.h"
 #include "core/common/PdfText.h"
 #include "core/common/ValueFormat.h"
@@ -1107,10 +1108,12 @@ bool TReportRunTime::writePdf(const QString& path, QString* error)
             *error = BuildFailed;
         return false;
     }
+    if (!checkOutputFile(path, error))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("不能写入PDF文件: %1 (%2)").arg(path, file.errorString());
         return false;
     }
     // Written whole in memory first: its text layer is mended before it reaches the file.
@@ -1132,7 +1135,7 @@ bool TReportRunTime::writePdf(const QString& path, QString* error)
     file.write(PdfText::mendTextLayer(buffer.data()));
     if (!file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("不能写入PDF文件: %1 (%2)").arg(path, file.errorString());
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // The template stream: little-endian, no padding, strings as a 32-bit byte count and GBK bytes.
 #include "core/report/ReportControl.h"
 
+#include "core/common/Files.h"
 #include "core/common/Gbk.h"
 
 #include <QBuffer>
@@ -461,6 +462,8 @@ QByteArray TReportControl::saveToBytes(QString* error)
 
 bool TReportControl::saveToFile(const QString& path, QString* error)
 {
+    if (!checkOutputFile(path, error))
+        return false;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)

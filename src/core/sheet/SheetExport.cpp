@@ -1,5 +1,6 @@
 #include "core/sheet/SheetExport.h"
 
+#include "core/common/Files.h"
 #include "core/common/Gbk.h"
 #include "core/common/MessageSink.h"
 #include "core/db/Database.h"
@@ -187,6 +188,9 @@ bool exportToXlsx(const QString& path, const QString& reportName, bool id, Expor
         fields.append(index);
     }
 
+    QString notAFile;
+    if (!checkOutputFile(path, &notAFile))
+        return refuse(notAFile);
     SheetWriter writer;
     if (!writer.open(path, reportName))
         return refuse(writer.errorString());
