@@ -38,7 +38,10 @@ void watchProgress(TQnBackupFile& file, const QString& verb)
 
 void printErrors(TQnBackupFile& file)
 {
-    file.OnError = [](TQnBackupFile*, int, const QString& text) { cliErr(text + QLatin1Char('\n')); };
+    file.OnError = [](TQnBackupFile* sender, int, const QString& text) {
+        const QString detail = sender->errorDetail();
+        cliErr(text + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail) + QLatin1Char('\n'));
+    };
 }
 
 // The volumes of an archive lie beside it; a missing one ends the run with the reader's message.
@@ -171,9 +174,19 @@ int runRestore(const QStringList& argsIn)
     // A stored name that has no place here (another system's path, or one that would leave its folder) was
     // not written: say so, and do not call the restore a success.
     // With --to the folder itself could not be made.
-    for (const QString& name : file.SkippedFiles())
-        cliErr(folder.isEmpty() ? QStringLiteral("没有恢复 (请用 --to 指定文件夹): %1\n").arg(name)
-                                : QStringLiteral("没有恢复 (不能建立文件夹 %1): %2\n").arg(folder, name));
+    const QFileInfo target(folder);
+    for (const QString& name : file.SkippedFiles()) {
+        if (folder.isEmpty())
+            cliErr(QStringLiteral("没有恢复 (请用 --to 指定文件夹): %1\n").arg(name));
+        else if (target.isDir())
+            cliErr(QStringLiteral("没有恢复 (这个名称不能在 %1 中用作文件名): %2\n").arg(folder, name));
+        else
+            cliErr(QStringLiteral("没有恢复 (不能建立文件夹 %1: %2): %3\n")
+                       .arg(folder,
+                            target.exists() ? QStringLiteral("已有同名的文件")
+                                            : QStringLiteral("上级不是文件夹或没有权限"),
+                            name));
+    }
     if (!ok)
         return 1;
     cliOut(QStringLiteral("已恢复 %1 个文件\n").arg(restored));
@@ -209,6 +222,33 @@ int runList(const QStringList& argsIn)
     return ok ? 0 : 1;
 }
 
+// Reads the whole archive, every block unpacked and the checksum file compared, and writes nothing.
+int runVerify(const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    if (args.isEmpty() || unexpected(args, 1)) {
+        cliErr(QStringLiteral("用法: vuzazo-cli verify ARCHIVE\n"));
+        return 2;
+    }
+    const QString archive = args[0];
+    if (!archiveExists(archive))
+        return 1;
+    TQnBackupFile file;
+    printErrors(file);
+    watchProgress(file, QStringLiteral("检查"));
+    findVolumes(file, archive);
+    TQnBackupFile::ArchiveInfo info;
+    if (!file.List(archive, &info))
+        return 1;
+    const bool checked = QFileInfo::exists(TQnBackupFile::checksumName(archive));
+    cliOut(QStringLiteral("备份文件完好: %1 (%2 个文件, %3 卷%4)\n")
+               .arg(archive)
+               .arg(info.FileCount)
+               .arg(info.Volumes)
+               .arg(checked ? QStringLiteral(", 校验和相符") : QStringLiteral(", 没有校验文件")));
+    return 0;
+}
+
 CliCommand::Registrar backupReg({QStringLiteral("backup"),
                                  QStringLiteral("SOURCE ARCHIVE [--title T] [--level fastest|none|default|max] "
                                                 "[--volume-size BYTES] [--file-list]"),
@@ -221,5 +261,7 @@ CliCommand::Registrar restoreReg({QStringLiteral("restore"),
                                   QStringLiteral("恢复备份文件 (到 FOLDER,或到备份时的位置)"), runRestore});
 CliCommand::Registrar listReg({QStringLiteral("list"), QStringLiteral("ARCHIVE"),
                                QStringLiteral("列出备份文件中每个文件的名称、日期和大小"), runList});
+CliCommand::Registrar verifyReg({QStringLiteral("verify"), QStringLiteral("ARCHIVE"),
+                                 QStringLiteral("检查备份文件是否完好 (校验和与每个数据块),不恢复"), runVerify});
 
 } // namespace

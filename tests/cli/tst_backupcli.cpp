@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace BackupTest;
 
 using CliTest::cli;
@@ -103,6 +105,9 @@ private slots:
                      .status,
                  0);
         const QByteArray good = readFile(archive);
+        // The reader's own checks, as on an archive without a checksum file (a peer's), which would refuse
+        // every changed archive below before reading it.
+        QVERIFY(QFile::remove(archive + QStringLiteral(".sha256")));
         const QString out = dir.filePath(QStringLiteral("out"));
         Run r;
         if (what == QLatin1String("missing source")) {
@@ -154,6 +159,83 @@ private slots:
         QCOMPARE(r.status, status);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(QDir(out).filePath(QStringLiteral("a.txt"))));
+    }
+    // Archives changed after the backup, and destinations that are not plain files: refused with a message
+    // that names the file, exit status 1, nothing written where it should not be.
+    void hostile_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("verify a good archive") << "verify good" << 0 << "";
+        QTest::newRow("verify a changed byte") << "verify changed" << 1 << "备份文件已损坏: 校验和不符";
+        QTest::newRow("restore exchanged volumes") << "exchanged" << 1 << "备份文件已损坏";
+        QTest::newRow("restore exchanged volumes without checksums") << "exchanged no sums" << 1 << "备份文件已损坏: ";
+        QTest::newRow("restore onto a link") << "restore link" << 1 << "覆盖文件失败: ";
+        QTest::newRow("backup onto a pipe") << "backup fifo" << 1 << "不能写备份的文件: ";
+        QTest::newRow("more than 999 volumes") << "too many volumes" << 1 << "分卷超过 999 个";
+    }
+    void hostile()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("src/a.txt")), randomBytes(100000, 7)));
+        const QString archive = dir.filePath(QStringLiteral("a.bak"));
+        QCOMPARE(cli({QStringLiteral("backup"), dir.filePath(QStringLiteral("src")), archive,
+                      QStringLiteral("--volume-size"), QStringLiteral("40000")})
+                     .status,
+                 0);
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+        QVERIFY(writeFile(outside, QByteArray("keep")));
+        QString named; // the file the message must name
+        Run r;
+        if (what == QLatin1String("verify good")) {
+            r = cli({QStringLiteral("verify"), archive});
+            QVERIFY(r.out.contains(QStringLiteral("备份文件完好: ") + archive));
+        } else if (what == QLatin1String("verify changed")) {
+            QByteArray a = readFile(dir.filePath(QStringLiteral("a.001")));
+            a[a.size() / 2] = char(a[a.size() / 2] ^ 1);
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("a.001")), a));
+            named = dir.filePath(QStringLiteral("a.001"));
+            r = cli({QStringLiteral("verify"), archive});
+        } else if (what.startsWith(QLatin1String("exchanged"))) {
+            const QByteArray one = readFile(dir.filePath(QStringLiteral("a.001")));
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("a.001")), readFile(dir.filePath(QStringLiteral("a.002")))));
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("a.002")), one));
+            if (what.endsWith(QLatin1String("no sums")))
+                QVERIFY(QFile::remove(archive + QStringLiteral(".sha256")));
+            named = what.endsWith(QLatin1String("no sums")) ? archive : dir.filePath(QStringLiteral("a.001"));
+            r = cli({QStringLiteral("restore"), archive, QStringLiteral("--to"), out});
+        } else if (what == QLatin1String("restore link")) {
+            named = QDir(out).filePath(QStringLiteral("a.txt"));
+            QVERIFY(QDir().mkpath(out));
+            QVERIFY(QFile::link(outside, named));
+            r = cli({QStringLiteral("restore"), archive, QStringLiteral("--to"), out});
+            QVERIFY(QFileInfo(named).isSymLink());
+        } else if (what == QLatin1String("backup fifo")) {
+            named = dir.filePath(QStringLiteral("b.bak"));
+            QCOMPARE(::mkfifo(QFile::encodeName(named).constData(), 0600), 0);
+            r = cli({QStringLiteral("backup"), dir.filePath(QStringLiteral("src")), named});
+            QVERIFY(!QFileInfo(named).isFile());
+        } else if (what == QLatin1String("too many volumes")) {
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("big/a.bin")), randomBytes(1001 * 16384, 8)));
+            named = dir.filePath(QStringLiteral("c.bak"));
+            r = cli({QStringLiteral("backup"), dir.filePath(QStringLiteral("big")), named,
+                     QStringLiteral("--volume-size"), QStringLiteral("1")});
+            QVERIFY(QDir(dir.path()).entryList({QStringLiteral("c.*")}).isEmpty()); // no volume, no part left
+        }
+        QCOMPARE(r.status, status);
+        if (!message.isEmpty())
+            QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        if (!named.isEmpty())
+            QVERIFY2(r.err.contains(named), qPrintable(r.err));
+        QCOMPARE(readFile(outside), QByteArray("keep"));
+        if (status != 0)
+            QVERIFY(!QFileInfo(QDir(out).filePath(QStringLiteral("a.txt"))).isFile() ||
+                    QFileInfo(QDir(out).filePath(QStringLiteral("a.txt"))).isSymLink());
     }
 };
 

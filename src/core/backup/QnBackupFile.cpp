@@ -1,21 +1,27 @@
 #include "core/backup/QnBackupFile.h"
 
 #include "core/backup/BlockPipeline.h"
+#include "core/common/Files.h"
 #include "core/common/Gbk.h"
 #include "core/common/MessageSink.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -125,8 +131,11 @@ public:
             m_file.setFileName(
                 finalPath +
                 QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-            if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+                // Held while the file lives: a partial file nobody holds is left from a run that died.
+                ::flock(m_file.handle(), LOCK_EX | LOCK_NB);
                 break;
+            }
             if (m_file.error() != QFileDevice::OpenError || !QFileInfo::exists(m_file.fileName()))
                 return false;
         }
@@ -136,11 +145,16 @@ public:
         m_buffer.resize(256 * 1024);
         m_used = 0;
         m_pos = 0;
+        m_hash.reset();
         return true;
     }
+    QString tempName() const { return m_temp; }
+    QString finalName() const { return m_final; }
+    QByteArray sha256() const { return m_hash.result().toHex(); }
     bool write(const char* data, qint64 size)
     {
         m_pos += size;
+        m_hash.addData(QByteArrayView(data, size));
         if (m_used + size > m_buffer.size() && !flushBuffer())
             return false;
         if (size >= m_buffer.size())
@@ -156,11 +170,10 @@ public:
         return write(b, 4);
     }
     qint64 pos() const { return m_pos; }
-    // Flushes, syncs and closes; the file keeps its temporary name until commit().
+    // Flushes and syncs; the file stays open (and locked) under its temporary name until commit().
     bool finish()
     {
         const bool ok = flushBuffer() && ::fsync(m_file.handle()) == 0;
-        m_file.close();
         return ok && m_file.error() == QFileDevice::NoError;
     }
     bool commit()
@@ -168,6 +181,7 @@ public:
         if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_final).constData()) != 0)
             return false;
         m_temp.clear();
+        m_file.close();
         return true;
     }
     void discard()
@@ -194,6 +208,7 @@ private:
     QByteArray m_buffer;
     qint64 m_used = 0;
     qint64 m_pos = 0;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
 };
 
 // An archive volume being read, through a buffer; every read says whether the bytes were there.
@@ -277,12 +292,14 @@ private:
     qint64 m_bufferLength = 0;
 };
 
-// Reads up to BlockSize bytes, as many as the file still has: less only at its end. -1 on a read error.
-int readBlock(QFile& file, char* dst)
+// Reads up to limit bytes (at most BlockSize), as many as the file still has: less only at its end. -1 on a
+// read error.
+int readBlock(QFile& file, char* dst, qint64 limit)
 {
+    const int want = int(qMin<qint64>(limit, TQnBackupFile::BlockSize));
     int got = 0;
-    while (got < TQnBackupFile::BlockSize) {
-        const qint64 n = file.read(dst + got, TQnBackupFile::BlockSize - got);
+    while (got < want) {
+        const qint64 n = file.read(dst + got, want - got);
         if (n < 0)
             return -1;
         if (n == 0)
@@ -290,6 +307,109 @@ int readBlock(QFile& file, char* dst)
         got += int(n);
     }
     return got;
+}
+
+// The checksum file: one "hex  name" line per volume, as sha256sum writes and checks it. Bounded: even 999
+// volumes with long names stay far below the limit.
+constexpr qint64 MaxChecksumBytes = 1024 * 1024;
+
+bool readChecksums(const QString& path, QHash<QString, QByteArray>* sums)
+{
+    QFile f(path);
+    if (f.size() > MaxChecksumBytes || !f.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& raw : f.read(MaxChecksumBytes).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype space = line.indexOf(' ');
+        if (space != 64)
+            return false;
+        QByteArray name = line.mid(space).trimmed();
+        if (name.startsWith('*')) // sha256sum's binary mark
+            name.remove(0, 1);
+        sums->insert(QFile::decodeName(name), line.left(64).toLower());
+    }
+    return !sums->isEmpty();
+}
+
+QByteArray fileSha256(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return {};
+    return hash.result().toHex();
+}
+
+// A database file among the sources: SQLite's header, whatever the name.
+bool isSqliteFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// A consistent copy of the database at path, taken with SQLite's online backup under a read transaction, so
+// a process writing it meanwhile cannot leave a torn file in the archive.
+bool snapshotDatabase(const QString& path, const QString& copy, QString* why)
+{
+    sqlite3* src = nullptr;
+    sqlite3* dst = nullptr;
+    bool ok = false;
+    const QByteArray srcName = QFile::encodeName(path);
+    const QByteArray dstName = QFile::encodeName(copy);
+    if (sqlite3_open_v2(srcName.constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_open_v2(dstName.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+        // A writer holds its lock only for the length of a commit; wait that long, not for ever.
+        int rc = SQLITE_ERROR;
+        if (sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main")) {
+            QElapsedTimer waited;
+            waited.start();
+            do {
+                rc = sqlite3_backup_step(b, -1);
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                    if (waited.elapsed() > 5000)
+                        break;
+                    sqlite3_sleep(50);
+                }
+            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+            sqlite3_backup_finish(b);
+            ok = rc == SQLITE_DONE;
+        }
+        if (!ok)
+            *why = QString::fromUtf8(rc == SQLITE_ERROR ? sqlite3_errmsg(dst) : sqlite3_errstr(rc));
+    } else {
+        *why = QString::fromUtf8(sqlite3_errmsg(src ? src : dst));
+    }
+    sqlite3_close(src);
+    sqlite3_close(dst);
+    return ok;
+}
+
+// Removes the partial volumes of archive (and of its numbered volumes) left by a backup that died: their
+// writer held a lock on each, which went with it. A backup still running keeps its own.
+void removeStaleParts(const QString& archive)
+{
+    const QFileInfo fi(archive);
+    const QString stem = TQnBackupFile::volumeName(fi.fileName(), 1).chopped(3);
+    for (const QFileInfo& part : fi.dir().entryInfoList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
+        const QString name = part.fileName();
+        if (!TQnBackupFile::isPartialFile(name))
+            continue;
+        const QString base = name.chopped(14); // ".xxxxxxxx.part"
+        const bool ours = base == fi.fileName() ||
+                          (base.startsWith(stem) && base.size() == stem.size() + 3 && base.right(3).toInt() > 0);
+        if (!ours)
+            continue;
+        QFile f(part.absoluteFilePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        if (::flock(f.handle(), LOCK_EX | LOCK_NB) == 0)
+            QFile::remove(part.absoluteFilePath());
+        f.close();
+    }
 }
 
 } // namespace
@@ -304,6 +424,8 @@ public:
     {
         QString path;      // the file to read
         QByteArray stored; // the name in the archive
+        QString original;  // the file whose date is stored, when path is a snapshot of it
+        qint64 size = 0;   // as counted in the header: exactly this much is stored
     };
 
     Writer(TQnBackupFile& owner, const QString& destination)
@@ -331,6 +453,7 @@ private:
     bool m_continuation = false; // the current volume began in the middle of a file
     qint64 m_total = 0;
     qint64 m_done = 0;
+    qint64 m_left = 0; // bytes of the current file still to read
 };
 
 bool TQnBackupFile::Writer::out(const char* data, qint64 size)
@@ -338,7 +461,8 @@ bool TQnBackupFile::Writer::out(const char* data, qint64 size)
     if (m_owner.m_errorCode)
         return false;
     if (!m_volumes.back()->write(data, size)) {
-        m_owner.setError(errWriteArchive);
+        m_owner.setError(errWriteArchive,
+                         m_volumes.back()->finalName() + QStringLiteral(" (") + systemErrorText() + QLatin1Char(')'));
         return false;
     }
     return true;
@@ -355,8 +479,13 @@ bool TQnBackupFile::Writer::openVolume()
 {
     auto volume = std::make_unique<VolumeOut>();
     const QString path = m_volume == 0 ? m_destination : volumeName(m_destination, m_volume);
+    QString why;
+    if (!checkOutputFile(path, &why)) {
+        m_owner.setError(errWriteArchive, why);
+        return false;
+    }
     if (!volume->create(path)) {
-        m_owner.setError(errWriteArchive);
+        m_owner.setError(errWriteArchive, path + QStringLiteral(" (") + systemErrorText() + QLatin1Char(')'));
         return false;
     }
     m_volumes.push_back(std::move(volume));
@@ -367,7 +496,8 @@ bool TQnBackupFile::Writer::openVolume()
 bool TQnBackupFile::Writer::nextVolume()
 {
     if (m_volume >= MaxVolume) {
-        m_owner.setError(errWriteArchive);
+        m_owner.setError(errWriteArchive,
+                         QStringLiteral("分卷超过 %1 个,请把每卷的大小设大一些: %2").arg(MaxVolume).arg(m_destination));
         return false;
     }
     ++m_volume;
@@ -375,7 +505,8 @@ bool TQnBackupFile::Writer::nextVolume()
     if (!outInt32(qint32(record.size())) || !out(record.constData(), record.size()))
         return false;
     if (!m_volumes.back()->finish()) {
-        m_owner.setError(errWriteArchive);
+        m_owner.setError(errWriteArchive,
+                         m_volumes.back()->finalName() + QStringLiteral(" (") + systemErrorText() + QLatin1Char(')'));
         return false;
     }
     if (!m_owner.needDisk(m_volume))
@@ -390,12 +521,19 @@ bool TQnBackupFile::Writer::fill(QFile& in, bool& eof)
 {
     while (!eof && !m_pipeline.full()) {
         BlockPipeline::Slot* slot = m_pipeline.next();
-        const int n = readBlock(in, slot->input);
+        const int n = readBlock(in, slot->input, m_left);
         if (n < 0) {
-            m_owner.setError(errReadFile);
+            m_owner.setError(errReadFile, in.fileName() + QStringLiteral(" (") + in.errorString() + QLatin1Char(')'));
             return false;
         }
-        if (n < BlockSize)
+        m_left -= n;
+        // The header counts each file's size as it was when the backup began; a file that grows meanwhile
+        // gives that much, one that shrinks cannot be stored as counted.
+        if (n < BlockSize && m_left > 0) {
+            m_owner.setError(errReadFile, QStringLiteral("%1 (备份过程中文件变小了)").arg(in.fileName()));
+            return false;
+        }
+        if (m_left == 0)
             eof = true;
         if (n == 0)
             break;
@@ -407,18 +545,20 @@ bool TQnBackupFile::Writer::fill(QFile& in, bool& eof)
 
 bool TQnBackupFile::Writer::writeFile(const Item& item)
 {
-    const QFileInfo fi(item.path);
+    const QFileInfo fi(item.original.isEmpty() ? item.path : item.original);
     if (!outInt32(qint32(item.stored.size())) || !out(item.stored.constData(), item.stored.size()))
         return false;
     QFile in(item.path);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        m_owner.setError(errReadFile);
+        m_owner.setError(errReadFile,
+                         fi.absoluteFilePath() + QStringLiteral(" (") + in.errorString() + QLatin1Char(')'));
         return false;
     }
     if (!outInt32(dosDateTime(fi.lastModified())))
         return false;
-    const QString display = item.stored == FileListName ? QString::fromLatin1(FileListName) : item.path;
-    bool eof = false;
+    const QString display = item.stored == FileListName ? QString::fromLatin1(FileListName) : fi.absoluteFilePath();
+    m_left = item.size;
+    bool eof = m_left == 0;
     if (!fill(in, eof))
         return false;
     for (;;) {
@@ -474,11 +614,9 @@ bool TQnBackupFile::Writer::run(const QList<Item>& items, qint64 total, qint32 f
     for (const Item& item : items) {
         if (!m_owner.m_running)
             break;
-        if (!QFileInfo::exists(item.path))
-            continue;
         ok = writeFile(item);
         if (m_owner.m_setArchiveFlag && item.stored != FileListName)
-            clearArchiveAttribute(item.path);
+            clearArchiveAttribute(item.original.isEmpty() ? item.path : item.original);
         if (!ok)
             break;
         if (item.stored != FileListName)
@@ -487,15 +625,38 @@ bool TQnBackupFile::Writer::run(const QList<Item>& items, qint64 total, qint32 f
     if (!ok || !m_owner.m_running || m_owner.m_errorCode)
         return false;
     if (!outInt32(0) || !m_volumes.back()->finish()) {
-        m_owner.setError(errWriteArchive);
+        m_owner.setError(errWriteArchive,
+                         m_volumes.back()->finalName() + QStringLiteral(" (") + systemErrorText() + QLatin1Char(')'));
         return false;
     }
+    // The checksums of the volumes, ready beside them before any takes its name. An earlier checksum file
+    // goes first, so that it never stands beside volumes it does not describe.
+    const QString sumsPath = checksumName(m_destination);
+    QString why;
+    if (!checkOutputFile(sumsPath, &why)) {
+        m_owner.setError(errWriteArchive, why);
+        return false;
+    }
+    QSaveFile sums(sumsPath);
+    QByteArray lines;
+    for (const auto& volume : m_volumes)
+        lines += volume->sha256() + "  " + QFile::encodeName(QFileInfo(volume->finalName()).fileName()) + '\n';
+    if (!sums.open(QIODevice::WriteOnly) || sums.write(lines) != lines.size()) {
+        m_owner.setError(errWriteArchive, sumsPath + QStringLiteral(" (") + sums.errorString() + QLatin1Char(')'));
+        return false;
+    }
+    QFile::remove(sumsPath);
     // Every volume is complete: only now do they take their names, the first one last.
     for (size_t i = m_volumes.size(); i-- > 0;) {
         if (!m_volumes[i]->commit()) {
-            m_owner.setError(errWriteArchive);
+            m_owner.setError(errWriteArchive,
+                             m_volumes[i]->finalName() + QStringLiteral(" (") + systemErrorText() + QLatin1Char(')'));
             return false;
         }
+    }
+    if (!sums.commit()) {
+        m_owner.setError(errWriteArchive, sumsPath + QStringLiteral(" (") + sums.errorString() + QLatin1Char(')'));
+        return false;
     }
     for (size_t i = 0; i < m_volumes.size(); ++i)
         m_owner.m_volumeFiles << (i == 0 ? m_destination : volumeName(m_destination, int(i)));
@@ -518,7 +679,11 @@ public:
         : m_owner(owner), m_mode(mode), m_pipeline(BlockPipeline::Work::Inflate, 0, owner.m_threads)
     {
     }
-    ~Reader() { discardCurrent(); }
+    ~Reader()
+    {
+        discardCurrent();
+        discardPending();
+    }
 
     bool run(const QString& source, const QString& destinationFolder, ArchiveInfo* info);
 
@@ -537,14 +702,19 @@ private:
     bool drain();
     bool finishCurrent();
     void discardCurrent();
+    void discardPending();
+    bool commitPending();
     bool changeVolume(const QByteArray& name);
     bool beginFile(const QByteArray& rawName);
     QString placeTarget(const QString& name) const;
-    bool fail(int code)
+    bool fail(int code, const QString& detail = QString())
     {
-        m_owner.setError(code);
+        m_owner.setError(code, detail);
         return false;
     }
+    bool loadChecksums();
+    bool verifyVolume(const QString& path);
+    bool checkTotals();
 
     TQnBackupFile& m_owner;
     Mode m_mode;
@@ -556,12 +726,26 @@ private:
     int m_volume = 0;
     qint64 m_total = 0;
     qint64 m_done = 0;
+    // What the header promises and what was read, compared at the end.
+    qint32 m_headerTotal = 0;
+    qint32 m_headerFiles = 0;
+    qint32 m_filesSeen = 0;
+    bool m_haveChecksums = false;
+    QHash<QString, QByteArray> m_checksums;
 
     // The file whose blocks are being read; it stays open across a volume change.
     Kind m_kind = Kind::None;
     QString m_target;
     qint32 m_fileDate = 0;
-    std::unique_ptr<QSaveFile> m_out;
+    std::unique_ptr<QFile> m_out;
+    // Files written whole under a temporary name beside their place; they take their names only when the
+    // whole archive has been read and found as the header and the checksums describe it.
+    struct Pending
+    {
+        QString temp;
+        QString target;
+    };
+    QList<Pending> m_pending;
 };
 
 QString TQnBackupFile::Reader::placeTarget(const QString& name) const
@@ -593,6 +777,8 @@ bool TQnBackupFile::Reader::readHeader(ArchiveInfo* info)
     if (!m_in.read(title.data(), titleLength) || !m_in.readInt32(totalSize) || !m_in.readInt32(fileCount))
         return false;
     m_total = totalSize > 0 ? totalSize : 0;
+    m_headerTotal = totalSize;
+    m_headerFiles = fileCount;
     if (info) {
         info->Title = Gbk::decodeName(title);
         info->TotalSize = totalSize;
@@ -611,7 +797,7 @@ bool TQnBackupFile::Reader::consumeOne()
     const int length = slot->length();
     if (m_kind == Kind::Restore && m_out->write(slot->data(), length) != length) {
         m_pipeline.pop();
-        return fail(errReadFile);
+        return fail(errReadFile, m_target + QStringLiteral(" (") + m_out->errorString() + QLatin1Char(')'));
     }
     if (m_kind == Kind::Count && m_info && !m_info->Entries.isEmpty())
         m_info->Entries.last().Size += length;
@@ -677,16 +863,18 @@ bool TQnBackupFile::Reader::finishCurrent()
         if (m_owner.OnFileRestored)
             m_owner.OnFileRestored(&m_owner, m_target, m_out.get());
         // Written and flushed before the date is set, so the date stays.
-        m_out->flush();
+        const bool written = m_out->flush() && ::fsync(m_out->handle()) == 0;
         const QDateTime when = fromDosDateTime(m_fileDate);
         if (when.isValid())
             m_out->setFileTime(when, QFileDevice::FileModificationTime);
-        if (!m_out->commit()) {
-            m_out.reset();
-            m_kind = Kind::None;
-            return fail(errOverwrite);
-        }
+        const QString cause = m_out->errorString();
+        m_out->close();
+        m_pending.append({m_out->fileName(), m_target});
         m_out.reset();
+        if (!written) {
+            m_kind = Kind::None;
+            return fail(errOverwrite, m_target + QStringLiteral(" (") + cause + QLatin1Char(')'));
+        }
     }
     if (!ok)
         discardCurrent();
@@ -697,10 +885,32 @@ bool TQnBackupFile::Reader::finishCurrent()
 void TQnBackupFile::Reader::discardCurrent()
 {
     if (m_out) {
-        m_out->cancelWriting();
-        m_out.reset(); // the temporary file goes; an earlier file of that name stays whole
+        m_out->close();
+        m_out->remove(); // the temporary file goes; an earlier file of that name stays whole
+        m_out.reset();
     }
     m_kind = Kind::None;
+}
+
+void TQnBackupFile::Reader::discardPending()
+{
+    for (const Pending& p : std::as_const(m_pending))
+        QFile::remove(p.temp);
+    m_pending.clear();
+}
+
+bool TQnBackupFile::Reader::commitPending()
+{
+    while (!m_pending.isEmpty()) {
+        const Pending p = m_pending.takeFirst();
+        // rename() replaces a link found there by the file, never writes through it.
+        if (std::rename(QFile::encodeName(p.temp).constData(), QFile::encodeName(p.target).constData()) != 0) {
+            const QString cause = systemErrorText();
+            QFile::remove(p.temp);
+            return fail(errOverwrite, p.target + QStringLiteral(" (") + cause + QLatin1Char(')'));
+        }
+    }
+    return true;
 }
 
 bool TQnBackupFile::Reader::changeVolume(const QByteArray& name)
@@ -723,8 +933,10 @@ bool TQnBackupFile::Reader::changeVolume(const QByteArray& name)
         if (QFileInfo(path).isFile())
             break;
     }
+    if (!verifyVolume(path))
+        return false;
     if (!m_in.open(path))
-        return fail(errReadArchive);
+        return fail(errReadArchive, path);
     m_volume = volume;
     if (m_info)
         m_info->Volumes = volume + 1;
@@ -738,10 +950,13 @@ bool TQnBackupFile::Reader::beginFile(const QByteArray& rawName)
         return fail(errReadArchive);
     const QString name = Gbk::decodeName(rawName);
     m_fileDate = fileDate;
-    m_kind = Kind::Skip;
+    if (rawName != FileListName)
+        ++m_filesSeen;
+    // Files not restored are unpacked all the same: their sizes are checked against the header.
+    m_kind = Kind::Count;
+    m_target = name;
     if (m_mode == Mode::List) {
         m_info->Entries.append({name, fileDate, 0});
-        m_kind = Kind::Count;
         return readSegment();
     }
     if (rawName == FileListName)
@@ -780,20 +995,72 @@ bool TQnBackupFile::Reader::beginFile(const QByteArray& rawName)
     }
     if (!doRestore)
         return readSegment();
+    // Never through a link: the file would land wherever the link points, outside the folder.
+    QString why;
+    if (!checkOutputFile(target, &why))
+        return fail(errOverwrite, why);
     const QString folder = QFileInfo(target).absolutePath();
     QDir().mkpath(folder);
     if (!QFileInfo(folder).isDir()) {
         m_owner.m_skippedFiles << name;
         return readSegment();
     }
-    m_out = std::make_unique<QSaveFile>(target);
-    if (!m_out->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    m_out = std::make_unique<QFile>();
+    for (int attempt = 0; attempt < 20 && !m_out->isOpen(); ++attempt) {
+        m_out->setFileName(
+            target + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (!m_out->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) &&
+            !QFileInfo::exists(m_out->fileName()))
+            break;
+    }
+    if (!m_out->isOpen()) {
+        const QString cause = m_out->errorString();
         m_out.reset();
-        return fail(errReadFile);
+        return fail(errReadFile, target + QStringLiteral(" (") + cause + QLatin1Char(')'));
     }
     m_target = target;
     m_kind = Kind::Restore;
     return readSegment();
+}
+
+bool TQnBackupFile::Reader::loadChecksums()
+{
+    const QString path = checksumName(m_source);
+    if (!QFileInfo::exists(path))
+        return true; // archives of peers and of earlier versions have none
+    if (!readChecksums(path, &m_checksums))
+        return fail(errDamaged, QStringLiteral("校验文件不可读或格式不对: ") + path);
+    m_haveChecksums = true;
+    return true;
+}
+
+bool TQnBackupFile::Reader::verifyVolume(const QString& path)
+{
+    if (!m_haveChecksums)
+        return true;
+    const QString name = QFileInfo(path).fileName();
+    const auto it = m_checksums.constFind(name);
+    if (it == m_checksums.constEnd())
+        return fail(errDamaged, QStringLiteral("校验文件中没有 %1").arg(path));
+    if (fileSha256(path) != it.value())
+        return fail(errDamaged, QStringLiteral("校验和不符: %1").arg(path));
+    return true;
+}
+
+bool TQnBackupFile::Reader::checkTotals()
+{
+    // Beyond 2 GB the header keeps "at least this much".
+    const bool sizeOk =
+        m_headerTotal == std::numeric_limits<qint32>::max() ? m_done >= m_headerTotal : m_done == m_headerTotal;
+    if (m_filesSeen == m_headerFiles && sizeOk)
+        return true;
+    return fail(errDamaged, QStringLiteral("%1: 备份时有 %2 个文件共 %3 字节,读到 %4 个文件共 %5 字节 "
+                                           "(分卷缺少、次序或名称被改动?)")
+                                .arg(m_source)
+                                .arg(m_headerFiles)
+                                .arg(m_headerTotal)
+                                .arg(m_filesSeen)
+                                .arg(m_done));
 }
 
 bool TQnBackupFile::Reader::run(const QString& source, const QString& destinationFolder, ArchiveInfo* info)
@@ -803,15 +1070,17 @@ bool TQnBackupFile::Reader::run(const QString& source, const QString& destinatio
     m_folder = destinationFolder;
     if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
         m_folder += QLatin1Char('/');
+    if (!loadChecksums() || !verifyVolume(source))
+        return false;
     if (!m_in.open(source) || !readHeader(info))
-        return fail(errReadArchive);
+        return fail(errReadArchive, source);
     QByteArray name;
     while (m_owner.m_running && !m_owner.m_errorCode) {
         qint32 nameLength = 0;
         if (!m_in.readInt32(nameLength))
             return fail(errReadArchive);
         if (nameLength == 0)
-            return finishCurrent(); // EndMark
+            return finishCurrent() && checkTotals() && commitPending(); // EndMark
         if (nameLength < 0)
             continue;
         if (nameLength > MaxNameBytes)
@@ -883,9 +1152,22 @@ QString TQnBackupFile::errorText(int code)
         return QStringLiteral("压缩错误");
     case errFileIdTemp:
         return QStringLiteral("不能建立临时文件去保存文件标示");
+    case errDamaged:
+        return QStringLiteral("备份文件已损坏");
     default:
         return {};
     }
+}
+
+QString TQnBackupFile::checksumName(const QString& archive)
+{
+    return archive + QStringLiteral(".sha256");
+}
+
+bool TQnBackupFile::isPartialFile(const QString& fileName)
+{
+    static const QRegularExpression partial(QStringLiteral("\\.[0-9a-f]{8}\\.part$"));
+    return partial.match(fileName).hasMatch();
 }
 
 QString TQnBackupFile::volumeDigits(int volume)
@@ -930,10 +1212,12 @@ QDateTime TQnBackupFile::fromDosDateTime(qint32 value)
     return QDateTime(d, t);
 }
 
-void TQnBackupFile::setError(int code)
+void TQnBackupFile::setError(int code, const QString& detail)
 {
-    if (m_errorCode == 0)
+    if (m_errorCode == 0) {
         m_errorCode = code;
+        m_errorDetail = detail;
+    }
     m_running = false;
 }
 
@@ -943,8 +1227,10 @@ void TQnBackupFile::reportError()
         return;
     if (OnError)
         OnError(this, m_errorCode, errorText(m_errorCode));
-    else
+    else if (m_errorDetail.isEmpty())
         ShowError(errorText(m_errorCode));
+    else
+        ShowError(errorText(m_errorCode) + QLatin1Char('\n') + m_errorDetail);
 }
 
 bool TQnBackupFile::progress(const QString& fileName, qint64 done, qint64 total)
@@ -1009,9 +1295,13 @@ QStringList TQnBackupFile::SourceFiles(const QString& source, const QString& des
     QStringList files;
     QSet<QString> seen;
     // Names keep their case: Linux file systems tell "a.db" from "A.DB".
+    const QString checksumPath = checksumName(destinationPath);
     auto add = [&](const QFileInfo& fi) {
         const QString path = fi.absoluteFilePath();
-        if (seen.contains(path) || path == destinationPath)
+        if (seen.contains(path) || path == destinationPath || path == checksumPath)
+            return;
+        // A volume being written by a backup (this one or another): never complete, never archived.
+        if (isPartialFile(fi.fileName()))
             return;
         if (!destinationCanonical.isEmpty() && fi.canonicalFilePath() == destinationCanonical)
             return;
@@ -1067,11 +1357,13 @@ bool TQnBackupFile::Backup(const QString& source, const QString& destination, bo
     m_running = true;
     m_stopped = false;
     m_errorCode = 0;
+    m_errorDetail.clear();
     m_fileCount = 0;
     m_volumeFiles.clear();
     m_skippedFiles.clear();
 
     const QString destinationPath = QFileInfo(destination).absoluteFilePath();
+    removeStaleParts(destinationPath);
     const QStringList files = SourceFiles(source, destination, wholeFolder, m_backupMode == bmIncremental);
 
     progress(QString(), 0, 0);
@@ -1080,13 +1372,36 @@ bool TQnBackupFile::Backup(const QString& source, const QString& destination, bo
     qint64 total = 0;
     qint32 fileCount = 0;
     QByteArray idList;
+    // Snapshots live beside the archive (the temporary folder may be far too small for a database).
+    std::unique_ptr<QTemporaryDir> snapshots;
     for (const QString& path : std::as_const(files)) {
         const QFileInfo fi(path);
         if (!fi.exists())
             continue;
-        total += fi.size();
+        Writer::Item item{path, Gbk::encodeName(path), QString()};
+        if (m_snapshotDatabases && isSqliteFile(path)) {
+            if (!snapshots) {
+                snapshots = std::make_unique<QTemporaryDir>(
+                    QFileInfo(destinationPath).dir().filePath(QStringLiteral(".vuzazo-snapshot-XXXXXX")));
+                if (!snapshots->isValid()) {
+                    setError(errReadFile, QStringLiteral("不能建立数据库快照的临时文件夹: %1 (%2)")
+                                              .arg(snapshots->path(), snapshots->errorString()));
+                    break;
+                }
+            }
+            const QString copy = snapshots->filePath(QString::number(items.size()));
+            QString why;
+            if (!snapshotDatabase(path, copy, &why)) {
+                setError(errReadFile, QStringLiteral("%1 (数据库不能取得一致的快照: %2)").arg(path, why));
+                break;
+            }
+            item.original = path;
+            item.path = copy;
+        }
+        item.size = QFileInfo(item.path).size();
+        total += item.size;
         ++fileCount;
-        items.append({path, Gbk::encodeName(path)});
+        items.append(item);
         if (m_saveFileId)
             idList += Gbk::encodeName(
                 QStringLiteral("%1\t%2=%3\r\n").arg(path).arg(dosDateTime(fi.lastModified())).arg(fi.size()));
@@ -1097,7 +1412,7 @@ bool TQnBackupFile::Backup(const QString& source, const QString& destination, bo
             setError(errFileIdTemp);
         } else {
             idFile.close();
-            items.prepend({idFile.fileName(), QByteArray(FileListName)});
+            items.prepend({idFile.fileName(), QByteArray(FileListName), QString(), idList.size()});
             total += idList.size();
         }
     }
@@ -1117,6 +1432,7 @@ bool TQnBackupFile::Restore(const QString& source, const QString& destinationFol
     m_running = true;
     m_stopped = false;
     m_errorCode = 0;
+    m_errorDetail.clear();
     m_skippedFiles.clear();
     if (!QFileInfo(source).isFile())
         return false;
@@ -1135,6 +1451,7 @@ bool TQnBackupFile::List(const QString& source, ArchiveInfo* info)
     m_running = true;
     m_stopped = false;
     m_errorCode = 0;
+    m_errorDetail.clear();
     ArchiveInfo local;
     if (!info)
         info = &local;

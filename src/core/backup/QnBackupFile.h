@@ -18,6 +18,8 @@ class QFileDevice;
 // A volume that fills in the middle of a file ends the file's blocks with 0 and a "NEXT:DISK" + "001"…
 // record; the next volume (the archive's name with the extension ".001", ".002" …) starts with the Magic
 // and the rest of the blocks.
+// Beside the archive a checksum file NAME.sha256 (the lines of sha256sum: the SHA-256 of every volume and its
+// file name) lets a reader refuse a changed or exchanged volume, which the raw blocks could not tell.
 class TQnBackupFile : public QObject
 {
     Q_OBJECT
@@ -42,7 +44,7 @@ public:
         rmExisting,
         rmExistingNewer
     };
-    // The error codes of the component; ErrorText gives each its message.
+    // The error codes of the component; errorText gives each its message.
     enum BackupError
     {
         errNone = 0,
@@ -52,7 +54,8 @@ public:
         errWriteArchive = 4,   // "不能写备份的文件"
         errInvalidArchive = 5, // "无效的备份文件"
         errCompression = 6,    // "压缩错误"
-        errFileIdTemp = 7      // "不能建立临时文件去保存文件标示"
+        errFileIdTemp = 7,     // "不能建立临时文件去保存文件标示"
+        errDamaged = 8         // "备份文件已损坏": the checksum or the header disagrees with what was read
     };
 
     static constexpr int BlockSize = 16384;
@@ -117,6 +120,8 @@ public:
     // After an operation: the error code (0 none) and whether it was stopped by a handler or the user.
     int ErrorCode() const { return m_errorCode; }
     QString errorString() const { return errorText(m_errorCode); }
+    // What the code alone does not say: the file concerned and the cause (empty when there is nothing more).
+    QString errorDetail() const { return m_errorDetail; }
     bool Stopped() const { return m_stopped; }
     // After Backup: the files stored (not counting the file-ID list) and the volume files written.
     int FileCount() const { return m_fileCount; }
@@ -129,6 +134,11 @@ public:
     static QStringList SourceFiles(const QString& source, const QString& destination, bool wholeFolder,
                                    bool changedOnly = false);
     static QString errorText(int code);
+    // The checksum file of an archive: its name + ".sha256".
+    static QString checksumName(const QString& archive);
+    // Whether a file name is one of our volumes being written (NAME.xxxxxxxx.part); such a file is never
+    // archived, and one whose writer has gone is removed by the next backup to that name.
+    static bool isPartialFile(const QString& fileName);
     // Volume n (1, 2 …) of an archive: its extension replaced by "." and the last three digits of "00" + n.
     static QString volumeName(const QString& archive, int volume);
     static QString volumeDigits(int volume);
@@ -139,6 +149,9 @@ public:
     // Worker threads for the zlib work (0: all in the calling thread). The archive is the same either way.
     void setThreadCount(int threads) { m_threads = threads < 0 ? 0 : threads; }
     int threadCount() const { return m_threads; }
+    // A database file among the sources is archived from a copy taken with SQLite's online backup, never
+    // read as it is being written. Off for callers that hand in snapshots already.
+    void setSnapshotDatabases(bool on) { m_snapshotDatabases = on; }
 
 private:
     class Writer;
@@ -146,7 +159,7 @@ private:
     friend class Writer;
     friend class Reader;
 
-    void setError(int code);
+    void setError(int code, const QString& detail = QString());
     void reportError();
     bool progress(const QString& fileName, qint64 done, qint64 total);
     void finalProgress();
@@ -166,6 +179,8 @@ private:
     bool m_running = false;
     bool m_stopped = false;
     int m_errorCode = 0;
+    QString m_errorDetail;
+    bool m_snapshotDatabases = true;
     int m_fileCount = 0;
     QStringList m_volumeFiles;
     QStringList m_skippedFiles;

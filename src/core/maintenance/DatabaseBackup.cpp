@@ -181,7 +181,11 @@ bool backup(QSqlDatabase db, const QString& databaseDir, const QString& archive,
         if (!QFile::copy(info.filePath(), QDir(stage->path()).filePath(name)))
             return fail(QStringLiteral("不能读文件: ") + info.filePath());
     }
-    file.OnError = [&failure](TQnBackupFile*, int, const QString& text) { failure = text; };
+    file.OnError = [&failure](TQnBackupFile* sender, int, const QString& text) {
+        failure = sender->errorDetail().isEmpty() ? text : text + QStringLiteral(": ") + sender->errorDetail();
+    };
+    // The stage holds a snapshot already.
+    file.setSnapshotDatabases(false);
     const bool ok = file.Backup(withSlash(stage->path()), archive, true);
     file.OnError = nullptr;
     if (!ok)
@@ -236,7 +240,9 @@ bool restore(const QString& archive, const QString& databaseDir, TQnBackupFile& 
     if (!stage)
         return fail(QStringLiteral("不能建立临时文件夹"));
     QString failure;
-    file.OnError = [&failure](TQnBackupFile*, int, const QString& text) { failure = text; };
+    file.OnError = [&failure](TQnBackupFile* sender, int, const QString& text) {
+        failure = sender->errorDetail().isEmpty() ? text : text + QStringLiteral(": ") + sender->errorDetail();
+    };
     const bool unpacked = file.Restore(archive, withSlash(stage->path()));
     file.OnError = nullptr;
     if (!unpacked)

@@ -4,9 +4,13 @@
 #include "core/backup/QnBackupFile.h"
 #include "core/common/MessageSink.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 using namespace BackupTest;
@@ -646,7 +650,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QByteArray name = QByteArray("/x/y.txt");
-        const QByteArray a = int32(0) + int32(0) + int32(1) + int32(-1) + int32(-7) + int32(qint32(name.size())) +
+        const QByteArray a = int32(0) + int32(3) + int32(1) + int32(-1) + int32(-7) + int32(qint32(name.size())) +
                              name + int32(0x3A7953D6) + QByteArray("EC2\0", 4) + int32(-3) + "abc" + int32(0) +
                              int32(0);
         QVERIFY(writeFile(dir.filePath(QStringLiteral("a.bak")), a));
@@ -699,6 +703,8 @@ private slots:
         a[second + 4 + 10] = char(a[second + 4 + 10] ^ 0x55);
         a[second + 4 + 11] = char(a[second + 4 + 11] ^ 0x55);
         QVERIFY(writeFile(archive, a));
+        // The block's own check, as in an archive without a checksum file (which would refuse it first).
+        QVERIFY(QFile::remove(TQnBackupFile::checksumName(archive)));
         const QString out = dir.filePath(QStringLiteral("out"));
         QVERIFY(writeFile(QDir(out).filePath(QStringLiteral("a.txt")), QByteArray("old")));
         TQnBackupFile restore;
@@ -839,6 +845,275 @@ private slots:
     }
 
     // Above 2 GB the 32-bit TotalSize is clamped; progress still counts to 100 without passing it.
+    // What was read must be what the header promised and what the checksum file says: volumes exchanged,
+    // a changed byte in a stored (raw) block, or a checksum file that does not fit, all refused before any
+    // file is written (checksums) or at the end (header counts), never a silent success.
+    void damagedVolumes_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("withChecksums");
+        QTest::newRow("volumes exchanged, no checksum file") << "exchange" << false;
+        QTest::newRow("volumes exchanged") << "exchange" << true;
+        QTest::newRow("byte changed in a raw block") << "raw byte" << true;
+        QTest::newRow("last volume missing from the checksums") << "unlisted" << true;
+        QTest::newRow("checksum file of another archive") << "foreign sums" << true;
+        QTest::newRow("checksum file damaged") << "garbage sums" << true;
+    }
+    void damagedVolumes()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, withChecksums);
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(writeFile(QDir(src).filePath(QStringLiteral("a.bin")), randomBytes(70000, 40), Stamp));
+        QVERIFY(writeFile(QDir(src).filePath(QStringLiteral("b.bin")), randomBytes(30000, 41), Stamp));
+        QVERIFY(writeFile(QDir(src).filePath(QStringLiteral("c.bin")), randomBytes(30000, 42), Stamp));
+        const QString archive = dir.filePath(QStringLiteral("a.bak"));
+        TQnBackupFile backup;
+        backup.setMaxSize(40000);
+        backup.OnNeedDisk = [](TQnBackupFile*, int, bool&) {};
+        QVERIFY(backup.Backup(src, archive, true));
+        QVERIFY(backup.volumeFiles().size() >= 3);
+        const QString sums = TQnBackupFile::checksumName(archive);
+        QVERIFY(QFileInfo(sums).isFile());
+        {
+            TQnBackupFile check;
+            check.OnNeedDisk = [](TQnBackupFile*, int, bool&) {};
+            QVERIFY(check.List(archive, nullptr)); // the untouched archive passes
+        }
+        const QString v1 = dir.filePath(QStringLiteral("a.001"));
+        const QString v2 = dir.filePath(QStringLiteral("a.002"));
+        if (change == QLatin1String("exchange")) {
+            const QByteArray one = readFile(v1);
+            QVERIFY(writeFile(v1, readFile(v2)));
+            QVERIFY(writeFile(v2, one));
+        } else if (change == QLatin1String("raw byte")) {
+            QByteArray a = readFile(archive);
+            const ParsedArchive p = parseArchive(a);
+            QVERIFY(p.records[0].lengths[0] < 0); // random bytes are stored raw
+            a[p.records[0].offsets[0] + 100] = char(a[p.records[0].offsets[0] + 100] ^ 1);
+            QVERIFY(writeFile(archive, a));
+        } else if (change == QLatin1String("unlisted")) {
+            const QList<QByteArray> lines = readFile(sums).split('\n');
+            QVERIFY(writeFile(sums, lines.mid(0, 2).join('\n') + '\n'));
+        } else if (change == QLatin1String("foreign sums")) {
+            QByteArray text = readFile(sums);
+            text[0] = text[0] == 'a' ? 'b' : 'a';
+            QVERIFY(writeFile(sums, text));
+        } else if (change == QLatin1String("garbage sums")) {
+            QVERIFY(writeFile(sums, randomBytes(500, 43)));
+        }
+        if (!withChecksums)
+            QVERIFY(QFile::remove(sums));
+
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(writeFile(QDir(out).filePath(QStringLiteral("old.txt")), QByteArray("old")));
+        for (int pass = 0; pass < 2; ++pass) {
+            TQnBackupFile reader;
+            reader.OnNeedDisk = [&archive](TQnBackupFile*, int disk, bool& go) {
+                go = QFileInfo(TQnBackupFile::volumeName(archive, disk)).isFile();
+            };
+            Errors errors;
+            errors.attach(reader);
+            QVERIFY(pass == 0 ? !reader.Restore(archive, out) : !reader.List(archive, nullptr));
+            QCOMPARE(errors.codes, QList<int>{int(TQnBackupFile::errDamaged)});
+            QCOMPARE(errors.texts, QStringList{QStringLiteral("备份文件已损坏")});
+            QVERIFY2(!reader.errorDetail().isEmpty(), "the message names the file and the cause");
+        }
+        // Nothing takes its place before the whole archive was found sound.
+        QCOMPARE(filesIn(out), QStringList{QStringLiteral("old.txt")});
+    }
+
+    // The checksum file holds what sha256sum checks, one line per volume.
+    void checksumFileIsSha256sum()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("src/a.txt")), textLike(100000, 44), Stamp));
+        const QString archive = dir.filePath(QStringLiteral("档案.bak"));
+        TQnBackupFile backup;
+        backup.setMaxSize(30000);
+        backup.OnNeedDisk = [](TQnBackupFile*, int, bool&) {};
+        QVERIFY(backup.Backup(dir.filePath(QStringLiteral("src")), archive, true));
+        const QList<QByteArray> lines = readFile(TQnBackupFile::checksumName(archive)).trimmed().split('\n');
+        QCOMPARE(lines.size(), backup.volumeFiles().size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString volume = backup.volumeFiles()[i];
+            const QByteArray sum = QCryptographicHash::hash(readFile(volume), QCryptographicHash::Sha256).toHex();
+            QCOMPARE(lines[i], sum + "  " + QFileInfo(volume).fileName().toUtf8());
+        }
+    }
+
+    // A link or a special file where a file is to be written is never written through nor replaced.
+    void notARegularFileAtTheDestination_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("restore onto a link") << "restore link";
+        QTest::newRow("restore onto a pipe") << "restore fifo";
+        QTest::newRow("backup onto a pipe") << "backup fifo";
+        QTest::newRow("backup onto a link") << "backup link";
+        QTest::newRow("backup volume onto a pipe") << "volume fifo";
+    }
+    void notARegularFileAtTheDestination()
+    {
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("src/a.txt")), textLike(60000, 45), Stamp));
+        const QString archive = dir.filePath(QStringLiteral("a.bak"));
+        const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+        QVERIFY(writeFile(outside, QByteArray("keep")));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        TQnBackupFile file;
+        file.OnNeedDisk = [](TQnBackupFile*, int, bool&) {};
+        Errors errors;
+        errors.attach(file);
+        QString target;
+        bool ok = true;
+        if (what.startsWith(QLatin1String("restore"))) {
+            TQnBackupFile backup;
+            QVERIFY(backup.Backup(dir.filePath(QStringLiteral("src")), archive, true));
+            target = QDir(out).filePath(QStringLiteral("a.txt"));
+            if (what == QLatin1String("restore link"))
+                QVERIFY(QFile::link(outside, target));
+            else
+                QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+            ok = file.Restore(archive, out);
+            QCOMPARE(errors.codes, QList<int>{int(TQnBackupFile::errOverwrite)});
+        } else {
+            target = what == QLatin1String("volume fifo") ? dir.filePath(QStringLiteral("a.001")) : archive;
+            if (what == QLatin1String("backup link"))
+                QVERIFY(QFile::link(outside, target));
+            else
+                QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+            file.setMaxSize(what == QLatin1String("volume fifo") ? 30000 : 0);
+            ok = file.Backup(dir.filePath(QStringLiteral("src")), archive, true);
+            QCOMPARE(errors.codes, QList<int>{int(TQnBackupFile::errWriteArchive)});
+        }
+        QVERIFY(!ok);
+        QVERIFY2(file.errorDetail().contains(target), qPrintable(file.errorDetail()));
+        QCOMPARE(readFile(outside), QByteArray("keep"));
+        const QFileInfo after(target);
+        QVERIFY(after.isSymLink() || !after.isFile()); // still the link or the pipe
+        if (what == QLatin1String("volume fifo"))
+            QVERIFY(!QFileInfo::exists(archive)); // no first volume without the rest
+    }
+
+    // A volume left by a backup that was killed is never archived, and the next backup to that name
+    // removes it; one that a running backup holds stays.
+    void partialVolumesSkippedAndCleaned()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data"));
+        QVERIFY(writeFile(QDir(folder).filePath(QStringLiteral("a.txt")), textLike(5000, 46), Stamp));
+        const QString archive = QDir(folder).filePath(QStringLiteral("a.bak"));
+        const QString stale = archive + QStringLiteral(".0123abcd.part");
+        const QString staleVolume = QDir(folder).filePath(QStringLiteral("a.001.89abcdef.part"));
+        const QString held = archive + QStringLiteral(".fedcba98.part");
+        const QString foreign = QDir(folder).filePath(QStringLiteral("b.bak.0123abcd.part"));
+        for (const QString& p : {stale, staleVolume, held, foreign})
+            QVERIFY(writeFile(p, randomBytes(3000, 47)));
+        QFile holder(held);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+
+        TQnBackupFile backup;
+        QVERIFY(backup.Backup(folder, archive, true));
+        QCOMPARE(backup.FileCount(), 1);
+        TQnBackupFile::ArchiveInfo info;
+        QVERIFY(TQnBackupFile().List(archive, &info));
+        QCOMPARE(info.Entries.size(), 1);
+        QVERIFY(info.Entries.first().Name.endsWith(QStringLiteral("/a.txt")));
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(!QFileInfo::exists(staleVolume));
+        QVERIFY(QFileInfo::exists(held));
+        QVERIFY(QFileInfo::exists(foreign)); // another archive's: not ours to judge
+    }
+
+    // A database that another connection is writing (its uncommitted pages already in the file) is archived
+    // from a consistent snapshot, or refused naming it: never as the torn file.
+    void databaseBeingWritten()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(src));
+        const QString dbFile = QDir(src).filePath(QStringLiteral("live.db"));
+        const QString connection = QStringLiteral("writer");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(dbFile);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (x TEXT)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO t VALUES ('committed')")));
+            // Spill uncommitted pages into the file itself.
+            QVERIFY(q.exec(QStringLiteral("PRAGMA cache_size = 1")));
+            QVERIFY(q.exec(QStringLiteral("BEGIN")));
+            for (int i = 0; i < 300; ++i)
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO t VALUES (printf('%.2000d', %1))").arg(i)));
+
+            const QString archive = dir.filePath(QStringLiteral("a.bak"));
+            TQnBackupFile backup;
+            Errors errors;
+            errors.attach(backup);
+            const bool ok = backup.Backup(QDir(src).filePath(QStringLiteral("*.db")), archive, false);
+            QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+            if (ok) {
+                const QString out = dir.filePath(QStringLiteral("out"));
+                QVERIFY(TQnBackupFile().Restore(archive, out));
+                QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+                copy.setDatabaseName(QDir(out).filePath(QStringLiteral("live.db")));
+                QVERIFY(copy.open());
+                QSqlQuery c(copy);
+                QVERIFY(c.exec(QStringLiteral("PRAGMA integrity_check")) && c.next());
+                QCOMPARE(c.value(0).toString(), QStringLiteral("ok"));
+                QVERIFY(c.exec(QStringLiteral("SELECT count(*) FROM t")) && c.next());
+                QCOMPARE(c.value(0).toInt(), 1);
+            } else {
+                QCOMPARE(errors.codes, QList<int>{int(TQnBackupFile::errReadFile)});
+                QVERIFY2(backup.errorDetail().contains(dbFile), qPrintable(backup.errorDetail()));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+        QSqlDatabase::removeDatabase(connection);
+    }
+
+    // A database file at rest is archived from its snapshot with its own name and date, and restores whole.
+    void databaseSnapshotKeepsNameAndDate()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(src));
+        const QString dbFile = QDir(src).filePath(QStringLiteral("vuzazo.db"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rest"));
+            db.setDatabaseName(dbFile);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (x TEXT)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO t VALUES ('a'), ('b')")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("rest"));
+        QFile f(dbFile);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(Stamp, QFileDevice::FileModificationTime));
+        f.close();
+        const QString archive = dir.filePath(QStringLiteral("a.bak"));
+        QVERIFY(TQnBackupFile().Backup(src, archive, true));
+        TQnBackupFile::ArchiveInfo info;
+        QVERIFY(TQnBackupFile().List(archive, &info));
+        QCOMPARE(info.Entries.size(), 1);
+        QCOMPARE(info.Entries.first().Name, dbFile);
+        QCOMPARE(info.Entries.first().FileDate, dosDate(Stamp));
+        QVERIFY(TQnBackupFile().Restore(archive, dir.filePath(QStringLiteral("out"))));
+        // The same pages; only the header's change counter tells a copy made by the online backup.
+        const QByteArray restored = readFile(dir.filePath(QStringLiteral("out/vuzazo.db")));
+        QCOMPARE(restored.size(), readFile(dbFile).size());
+        QCOMPARE(restored.mid(100), readFile(dbFile).mid(100));
+        QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("a.bak"), QStringLiteral("a.bak.sha256")}));
+    }
+
     void totalSizeAbove2GB()
     {
         // Reading 2.2 GB takes a while even from a sparse file: run it when asked.
