@@ -21,9 +21,14 @@ namespace {
 
 bool readTemplate(const QString& path, TReportControl& report)
 {
+    // A pipe or a device would block the read or never end.
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) {
+        cliErr(QStringLiteral("不能打开报表文件: %1 (不是普通文件)\n").arg(path));
+        return false;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        cliErr(QStringLiteral("不能打开报表文件: %1\n").arg(path));
+        cliErr(QStringLiteral("不能打开报表文件: %1 (%2)\n").arg(path, f.errorString()));
         return false;
     }
     switch (report.read(f, 0)) {
@@ -146,17 +151,23 @@ int runReport(const QStringList& argsIn)
     }
 
     QString error;
-    if (Database::open(dbDir, &error) != Database::OpenResult::Ok) {
+    // The statement comes from outside: the connection can only read, whatever it says.
+    if (Database::openReadOnly(dbDir, &error) != Database::OpenResult::Ok) {
         cliErr(error + QLatin1Char('\n'));
         return 1;
     }
     int status = 0;
     {
-        // The statement only reads: the connection refuses writes while the report runs.
-        QSqlQuery(Database::db()).exec(QStringLiteral("PRAGMA query_only = ON"));
-        SqlQueryRowSource rows(Database::db(), sql);
+        QSqlDatabase db = Database::db();
+        if (!Database::isReadingStatement(db, sql, &error)) {
+            cliErr(QStringLiteral("查询不能执行: %1\n").arg(error));
+            Database::close();
+            return 1;
+        }
+        SqlQueryRowSource rows(db, sql);
         if (!rows.isOpen()) {
-            cliErr(QStringLiteral("查询不能执行: %1\n").arg(rows.error().isEmpty() ? sql : rows.error()));
+            cliErr(QStringLiteral("查询不能执行: %1\n")
+                       .arg(rows.error().isEmpty() ? QStringLiteral("数据库没有返回结果") : rows.error()));
             status = 1;
         } else {
             TPrintFieldsArray fields;
@@ -193,7 +204,6 @@ int runReport(const QStringList& argsIn)
                 }
             }
         }
-        QSqlQuery(Database::db()).exec(QStringLiteral("PRAGMA query_only = OFF"));
     }
     Database::close();
     return status;

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Run
@@ -132,6 +134,104 @@ private slots:
         QCOMPARE(m.status, 1);
         QVERIFY2(QString::fromUtf8(m.err).contains(QStringLiteral("报表文件不存在: nosuch.rpt")), m.err.constData());
         Q_UNUSED(db);
+    }
+    // Statements from outside that would change the database or create files: refused while prepared, so
+    // the database keeps its journal mode and no file appears at a path they name.
+    void sqlThatMustNotAct_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("file"); // a file the statement would create, relative to the test folder
+        QTest::newRow("journal mode") << "PRAGMA journal_mode=WAL"
+                                      << "";
+        QTest::newRow("query_only off") << "PRAGMA query_only=OFF"
+                                        << "";
+        QTest::newRow("attach") << "ATTACH 'attached.db' AS x"
+                                << "attached.db";
+        QTest::newRow("vacuum into") << "VACUUM INTO 'copy.db'"
+                                     << "copy.db";
+        QTest::newRow("vacuum") << "VACUUM"
+                                << "";
+        QTest::newRow("write after a read") << "SELECT 1; DELETE FROM QN_ARCHIVE_MASTER_TABLE"
+                                            << "";
+        QTest::newRow("create") << "CREATE TABLE T_X (A)"
+                                << "";
+    }
+    void sqlThatMustNotAct()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, file);
+        TestEnv env;
+        QVERIFY2(env.ok(), qPrintable(env.error()));
+        TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_ID,ARCHIVE_NAME,"
+                                     "ARCHIVE_TYPE_ID) VALUES('A1','1','a','001')"));
+        Database::close();
+        QString statement = sql;
+        if (!file.isEmpty())
+            statement.replace(file, env.path(file));
+        const Run r = cli({QStringLiteral("report"), QStringLiteral("200700000007"), QStringLiteral("--install-dir"),
+                           env.installDir(), QStringLiteral("--sql"), statement, QStringLiteral("--pdf"),
+                           env.path(QStringLiteral("x.pdf"))});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(!QString::fromUtf8(r.err).contains(statement), r.err.constData()); // a reason, not the SQL
+        if (!file.isEmpty())
+            QVERIFY(!QFileInfo::exists(env.path(file)));
+        QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("x.pdf"))));
+        QVERIFY(Database::open(env.databaseDir()) == Database::OpenResult::Ok);
+        QCOMPARE(TestEnv::value(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+        QCOMPARE(TestEnv::value(QStringLiteral("SELECT COUNT(*) FROM QN_ARCHIVE_MASTER_TABLE")), QStringLiteral("1"));
+        QCOMPARE(TestEnv::value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'T_X'")),
+                 QStringLiteral("0"));
+        Database::close();
+        QVERIFY(!QFileInfo::exists(Database::databaseFile(env.databaseDir()) + QStringLiteral("-wal")));
+    }
+
+    // Writers never replace a pipe, a device or a link at their output path, and a reader never blocks on
+    // a pipe; each refusal names the path.
+    void outputThatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("report --pdf onto a pipe") << "pdf fifo";
+        QTest::newRow("report --pdf onto a link") << "pdf link";
+        QTest::newRow("report --pdf in a missing folder") << "pdf nofolder";
+        QTest::newRow("template convert onto a pipe") << "convert fifo";
+        QTest::newRow("template show of a pipe") << "show fifo";
+    }
+    void outputThatIsNotAFile()
+    {
+        QFETCH(QString, what);
+        TestEnv env;
+        QVERIFY2(env.ok(), qPrintable(env.error()));
+        Database::close();
+        const QString target = what.endsWith(QLatin1String("nofolder")) ? env.path(QStringLiteral("no/such/x.pdf"))
+                                                                        : env.path(QStringLiteral("target"));
+        const QString outside = env.path(QStringLiteral("outside"));
+        QFile o(outside);
+        QVERIFY(o.open(QIODevice::WriteOnly));
+        o.write("keep");
+        o.close();
+        if (what.endsWith(QLatin1String("fifo")))
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        else if (what.endsWith(QLatin1String("link")))
+            QVERIFY(QFile::link(outside, target));
+        const QString rep = Database::databaseFile(env.databaseDir())
+                                .replace(QStringLiteral("vuzazo.db"), QStringLiteral("200700000007"));
+        Run r;
+        if (what.startsWith(QLatin1String("pdf")))
+            r = cli({QStringLiteral("report"), QStringLiteral("200700000007"), QStringLiteral("--install-dir"),
+                     env.installDir(), QStringLiteral("--sql"), QStringLiteral("SELECT 1 AS A"),
+                     QStringLiteral("--pdf"), target});
+        else if (what.startsWith(QLatin1String("convert")))
+            r = cli({QStringLiteral("template"), QStringLiteral("convert"), rep, target});
+        else
+            r = cli({QStringLiteral("template"), QStringLiteral("show"), target});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(QString::fromUtf8(r.err).contains(target), r.err.constData());
+        QCOMPARE(readFile(outside), QByteArray("keep"));
+        const QFileInfo after(target);
+        if (what.endsWith(QLatin1String("link")))
+            QVERIFY(after.isSymLink());
+        else if (what.endsWith(QLatin1String("fifo")))
+            QVERIFY(!after.isFile());
     }
 };
 

@@ -263,6 +263,118 @@ Database::OpenResult Database::open(const QString& folder, QString* error)
     return OpenResult::Ok;
 }
 
+namespace {
+
+// Reading is all a report's connection may do; everything else is refused while the statement is prepared,
+// before it can act (ATTACH and VACUUM INTO would create their files, PRAGMA would change the database).
+int readOnlyAuthorizer(void*, int action, const char*, const char*, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+} // namespace
+
+Database::OpenResult Database::openReadOnly(const QString& folder, QString* error)
+{
+    close();
+    const QString file = databaseFile(folder);
+    if (!hasDatabase(folder)) {
+        if (error)
+            *error = QStringLiteral("数据库文件不存在: ") + file;
+        return OpenResult::MissingAlias;
+    }
+    if (QFileInfo(file).size() == 0) {
+        if (error)
+            *error = QStringLiteral("数据库文件是空的: ") + file;
+        return OpenResult::Damaged;
+    }
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QString::fromLatin1(LockName)));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError) {
+            qint64 pid = 0;
+            QString host;
+            QString app;
+            QString holder;
+            if (lock->getLockInfo(&pid, &host, &app))
+                holder = (QString::number(pid) + QLatin1Char(' ') + app).trimmed();
+            if (error)
+                *error = lockedMessage(file, holder);
+            return OpenResult::Locked;
+        }
+        if (error)
+            *error = QStringLiteral("数据库文件夹不能写入: ") + folder;
+        return OpenResult::Failed;
+    }
+    OpenResult result = OpenResult::Ok;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(ConnectionName));
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        sqlite3* h = nullptr;
+        if (!db.open() || !registerFunctions(db) || !(h = handleOf(db))) {
+            if (error)
+                *error = QStringLiteral("数据库打开过程发生错误: ") + db.lastError().text();
+            result = OpenResult::Failed;
+        } else {
+            sqlite3_busy_timeout(h, 0);
+            sqlite3_set_authorizer(h, readOnlyAuthorizer, nullptr);
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
+                result = classifyOpenError(q.lastError(), file, error);
+            } else if (q.value(0).toInt() == 0) {
+                if (error)
+                    *error = QStringLiteral("数据库文件是空的: ") + file;
+                result = OpenResult::Damaged;
+            }
+        }
+        if (result != OpenResult::Ok)
+            db.close();
+    }
+    if (result != OpenResult::Ok) {
+        QSqlDatabase::removeDatabase(QString::fromLatin1(ConnectionName));
+        return result;
+    }
+    g_lock = std::move(lock);
+    g_folder = QDir(folder).absolutePath();
+    return OpenResult::Ok;
+}
+
+bool Database::isReadingStatement(QSqlDatabase& db, const QString& sql, QString* error)
+{
+    sqlite3* h = handleOf(db);
+    if (!h) {
+        if (error)
+            *error = QStringLiteral("数据库没有打开");
+        return false;
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, &tail);
+    const bool readOnly = stmt && sqlite3_stmt_readonly(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(h));
+        return false;
+    }
+    if (!readOnly || QByteArray(tail).trimmed().size() > 0) {
+        if (error)
+            *error = QStringLiteral("只能执行一条读取数据的 SELECT 语句");
+        return false;
+    }
+    return true;
+}
+
 Database::OpenResult Database::openFromAlias(QString* error)
 {
     const QString path = aliasPath();

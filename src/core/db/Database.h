@@ -35,6 +35,12 @@ public:
 
     // Opens the database of folder for this process. error gets a message fit for the user.
     static OpenResult open(const QString& folder, QString* error = nullptr);
+    // Opens the database of folder for reading only, as reports from outside the program do: the folder's
+    // lock as open() takes it, the file opened read-only by the engine, and on the connection an authorizer
+    // that lets only reading through (no ATTACH, PRAGMA, VACUUM or change is ever prepared).
+    static OpenResult openReadOnly(const QString& folder, QString* error = nullptr);
+    // Whether sql is one statement that only reads (checked by preparing it, nothing runs); error says why not.
+    static bool isReadingStatement(QSqlDatabase& db, const QString& sql, QString* error);
     // Opens the folder named by ArchivesLink (MissingAlias when there is none or it holds no database).
     static OpenResult openFromAlias(QString* error = nullptr);
     static void close();
