@@ -8,8 +8,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QUuid>
 
 namespace Installation {
@@ -77,26 +79,50 @@ bool installTemplates(const QString& dbDir, QString* error)
 
 bool init(const QString& installDir, QString* error)
 {
+    const auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     const QString dbDir = databaseDir(installDir);
-    if (Database::hasDatabase(dbDir)) {
-        if (error)
-            *error = QStringLiteral("数据库已经存在,不能覆盖: ") + Database::databaseFile(dbDir);
-        return false;
+    for (const QString& folder : {dbDir, attachmentDir(installDir)}) {
+        if (QFileInfo::exists(folder) && !QFileInfo(folder).isDir())
+            return fail(QStringLiteral("不能建立安装文件夹: %1 (已有同名的文件)").arg(folder));
+        if (!QDir().mkpath(folder))
+            return fail(QStringLiteral("不能建立安装文件夹: %1 (没有写入的权限,或磁盘已满)").arg(folder));
     }
-    if (!QDir().mkpath(dbDir) || !QDir().mkpath(attachmentDir(installDir))) {
-        if (error)
-            *error = QStringLiteral("不能建立安装文件夹: ") + installDir;
-        return false;
+    // The folder's lock, as the program holds it: two installations at once, or one beside a running
+    // program, cannot meet; the one that does not get it refuses and leaves nothing behind.
+    QLockFile lock(QDir(dbDir).filePath(QString::fromLatin1(Database::LockName)));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        QString holder;
+        if (lock.error() == QLockFile::LockFailedError && lock.getLockInfo(&pid, &host, &app))
+            holder = QStringLiteral(" (进程 %1 %2%3)")
+                         .arg(pid)
+                         .arg(app, host.isEmpty() || host == QSysInfo::machineHostName()
+                                       ? QString()
+                                       : QStringLiteral(",计算机 ") + host);
+        return fail(lock.error() == QLockFile::LockFailedError
+                        ? QStringLiteral("另一个程序正在使用或建立这个数据库,不能建立: %1%2").arg(dbDir, holder)
+                        : QStringLiteral("数据库文件夹不能写入: ") + dbDir);
     }
-    if (!createDatabaseFile(Database::databaseFile(dbDir), error))
+    const QString file = Database::databaseFile(dbDir);
+    const QFileInfo existing(file);
+    // An empty file holds nothing: one left by an installation that was cut off is simply made again.
+    if (existing.exists() && !(existing.isFile() && !existing.isSymLink() && existing.size() == 0))
+        return fail(QStringLiteral("数据库已经存在,不能覆盖: ") + file);
+    if (existing.exists() && !QFile::remove(file))
+        return fail(QStringLiteral("不能写入数据库文件: ") + file);
+    if (!createDatabaseFile(file, error))
         return false;
     if (!installTemplates(dbDir, error))
         return false;
-    if (!WriteRegValue(QString::fromLatin1(MachineSettings::KeyArchivesLink), QDir(dbDir).absolutePath())) {
-        if (error)
-            *error = QStringLiteral("注册表打开错误");
-        return false;
-    }
+    if (!WriteRegValue(QString::fromLatin1(MachineSettings::KeyArchivesLink), QDir(dbDir).absolutePath()))
+        return fail(QStringLiteral("注册表打开错误"));
     return true;
 }
 
