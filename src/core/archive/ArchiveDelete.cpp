@@ -1,5 +1,6 @@
 #include "core/archive/ArchiveDelete.h"
 
+#include "core/archive/Attachments.h"
 #include "core/common/AppContext.h"
 #include "core/db/Database.h"
 #include "core/db/Sql.h"
@@ -171,7 +172,15 @@ bool deleteAllDetails(const QString& archiveKey, qint64* deleted, int* filesLeft
 int removeStoredFiles(const QStringList& files)
 {
     int left = 0;
+    // Nothing is removed through a DataFile that is not a real folder of the installation (a link could
+    // point anywhere).
+    const bool sound = files.isEmpty() || Attachments::dataFileDirSound();
+    const QString dataFile = Attachments::dataFileDir();
     for (const QString& f : files) {
+        if (!sound || QFileInfo(f).path() != dataFile) {
+            left += QFileInfo(f).exists() ? 1 : 0;
+            continue;
+        }
         const QFileInfo info(f);
         // A link is removed as a link; a folder of that name is not ours to remove.
         if (!info.exists() && !info.isSymLink())
