@@ -2,7 +2,9 @@
 
 #include "gui/archive/ArchiveTypeTree.h"
 #include "gui/archive/EditArchivesForm.h"
+#include "gui/archive/SelectArchiveMasterPictureForm.h"
 #include "gui/archive/SelectArchivesDetailForm.h"
+#include "gui/archive/SelectArchivesMasterFileForm.h"
 #include "gui/archive/SelectArchivesTypeForm.h"
 #include "gui/archive/SetArchivesDatePromptForm.h"
 #include "gui/data/QnDataSource.h"
@@ -107,7 +109,7 @@ TArchiveForm::TArchiveForm(QWidget* parent) : TQnDForm(parent)
         m_speed[i]->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
         m_speed[i]->setText(captions[i]);
         m_speed[i]->setMinimumWidth(120);
-        if (i > 0) {
+        if (i == 1) {
             // Their windows are not part of the program yet.
             m_speed[i]->setEnabled(false);
             m_speed[i]->setToolTip(QStringLiteral("此功能尚未提供"));
@@ -117,6 +119,8 @@ TArchiveForm::TArchiveForm(QWidget* parent) : TQnDForm(parent)
     // The detail button carries the detail name and follows every rename of it.
     TSetTitleNameForm::followDetailName(m_speed[0], QStringLiteral("%1"));
     connect(m_speed[0], &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(m_speed[2], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(m_speed[3], &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     row->addStretch();
     right->addWidget(buttons);
 
@@ -404,6 +408,10 @@ void TArchiveForm::refreshCommandButtons()
     button_save()->setEnabled(can);
     button_cancel()->setEnabled(can);
     m_speed[0]->setEnabled(!m_detailOpen && !Query()->isEditing());
+    // Documents and pictures follow the documents right while browsing.
+    const bool attachments = Rights().documents && !Query()->isEditing() && !m_attachmentsOpen;
+    m_speed[2]->setEnabled(attachments);
+    m_speed[3]->setEnabled(attachments);
 }
 
 void TArchiveForm::SpeedButton1Click()
@@ -424,6 +432,34 @@ void TArchiveForm::SpeedButton1Click()
     m_detailOpen = false;
     refreshCommandButtons();
     m_grid->setFocus();
+}
+
+void TArchiveForm::openAttachments(AttachmentListForm* form, const QString& emptyMessage)
+{
+    if (!Query()->isOpen() || Query()->isEmpty()) {
+        ShowWarning(emptyMessage);
+        return;
+    }
+    m_attachmentsOpen = true;
+    refreshCommandButtons();
+    form->setOwner(Query());
+    form->setEditRight(m_editRight);
+    form->exec();
+    m_attachmentsOpen = false;
+    refreshCommandButtons();
+    m_grid->setFocus();
+}
+
+void TArchiveForm::SpeedButton3Click()
+{
+    TSelectArchivesMasterFileForm form(this);
+    openAttachments(&form, QStringLiteral("没有档案资料,不能有档案电子文档"));
+}
+
+void TArchiveForm::SpeedButton4Click()
+{
+    TSelectArchiveMasterPictureForm form(this);
+    openAttachments(&form, QStringLiteral("没有档案资料,不能有档案图片资料"));
 }
 
 void TArchiveForm::button_cancelClick()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class AttachmentListForm;
 class QLabel;
 class QToolButton;
 class QTreeWidgetItem;
@@ -70,6 +71,8 @@ public slots:
     void button_printClick() override;
     // Opens the detail items of the current archive.
     void SpeedButton1Click();
+    void SpeedButton3Click(); // 档案电子文档
+    void SpeedButton4Click(); // 档案图片资料
 
 protected:
     void FormShow() override;
@@ -86,6 +89,7 @@ private:
     void batchMove();
     void batchDelete();
     void refreshCommandButtons();
+    void openAttachments(AttachmentListForm* form, const QString& emptyMessage);
     bool treeEmpty() const;
 
     TQnTreeView* m_tree;
@@ -107,6 +111,7 @@ private:
     QString m_orderBy;
     bool m_batchDelete = false;
     bool m_detailOpen = false;
+    bool m_attachmentsOpen = false;
     bool m_autoNumber = false;
     bool m_opened = false;
     bool m_hasPreset = false;
