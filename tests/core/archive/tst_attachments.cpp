@@ -13,6 +13,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The stored copies of attachments: chunked copies that replace a file only when complete, names that can

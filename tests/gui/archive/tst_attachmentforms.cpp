@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Modal = std::function<void(QWidget*)>;
