@@ -5,7 +5,7 @@
 #include "gui/data/QnDBEdit.h"
 #include "gui/platform/DesktopServices.h"
 #include "gui/widgets/InputLimits.h"
-#include "gui/widgets/QnColor.h"
+#include "gui/widgets/WindowTag.h"
 
 #include "core/common/MessageSink.h"
 #include "core/db/Schema.h"
@@ -57,7 +57,7 @@ AttachmentEditForm::AttachmentEditForm(Attachments::Kind kind, QWidget* parent)
     m_name->setDirectInput(false);
     m_name->setGlyphKind(gkEllipsis);
     m_name->setButtonHint(t.picture ? QStringLiteral("选择或浏览图片") : QStringLiteral("选择或浏览电子文档"));
-    setQnTag(m_name, 100);
+    setQnTag(m_name, WindowTag::AlwaysEditable);
     connect(m_name, &TQnDBComboEdit::buttonClicked, this, [this] { nameButtonClick(); });
 
     m_note = new TQnDBEdit(Panel1());

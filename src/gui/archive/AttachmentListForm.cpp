@@ -19,8 +19,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QStyle>
 #include <QPushButton>
+#include <QStyle>
 
 #include <memory>
 #include <utility>
@@ -40,11 +40,11 @@ QPushButton* navButton(QWidget* parent, const char* name, const char* caption)
 
 // Draws the picture of the row small at the left of the name cell; the text follows it. A picture not made
 // yet leaves a grey frame until the cache has it.
-class ThumbnailDelegate : public TQnGridDelegate
+class ThumbnailDelegate : public QnGridDelegate
 {
 public:
     ThumbnailDelegate(TQnNDBGrid* grid, ThumbnailCache* cache, const Attachments::Table& t)
-        : TQnGridDelegate(grid), m_grid(grid), m_cache(cache), m_table(t)
+        : QnGridDelegate(grid), m_grid(grid), m_cache(cache), m_table(t)
     {
     }
 
@@ -59,7 +59,7 @@ public:
         back.text.clear();
         back.icon = QIcon();
         m_grid->style()->drawControl(QStyle::CE_ItemViewItem, &back, painter, m_grid);
-        TQnGridDelegate::paint(painter, text, index);
+        QnGridDelegate::paint(painter, text, index);
 
         TQnQuery* q = m_grid->query();
         if (!q)
@@ -100,18 +100,17 @@ QString configuredCaption(bool detail, const QString& column)
         .trimmed();
 }
 
-TFieldsData field(const QString& name, const QString& caption, const QString& kind = QStringLiteral("C"),
-                  bool required = false)
+TFieldsData field(const QString& name, const QString& caption, FieldKind kind = FieldKind::Text, bool required = false)
 {
     TFieldsData f(name, caption, kind);
     f.required = required;
-    f.findKind = kind == QLatin1String("D") ? QStringLiteral("D") : QStringLiteral("T");
+    f.findKind = kind == FieldKind::Date ? QStringLiteral("D") : QStringLiteral("T");
     return f;
 }
 
 TFieldsData hidden(const QString& name)
 {
-    TFieldsData f(name, name, QStringLiteral("C"), false);
+    TFieldsData f(name, name, FieldKind::Text, false);
     f.displayWidth = -2;
     return f;
 }
@@ -182,13 +181,13 @@ AttachmentListForm::AttachmentListForm(Attachments::Kind kind, QWidget* parent) 
     const QString title = picture ? QStringLiteral("图片名称") : QStringLiteral("文件名称");
     TFieldsDataArray fields;
     if (picture || kind == Attachments::Kind::ArchiveFile)
-        fields << field(t.orderColumn, QStringLiteral("序号"), QStringLiteral("N"), picture);
-    fields << field(t.titleColumn, title, QStringLiteral("C"), true)
+        fields << field(t.orderColumn, QStringLiteral("序号"), FieldKind::Number, picture);
+    fields << field(t.titleColumn, title, FieldKind::Text, true)
            << field(QStringLiteral("NOTE"), QStringLiteral("备注"))
            << field(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"))
-           << field(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), QStringLiteral("D"))
+           << field(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), FieldKind::Date)
            << field(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"))
-           << field(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), QStringLiteral("D")) << hidden(t.keyColumn)
+           << field(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), FieldKind::Date) << hidden(t.keyColumn)
            << hidden(t.ownerColumn);
     if (!picture && kind != Attachments::Kind::ArchiveFile)
         fields << hidden(t.orderColumn);
@@ -360,10 +359,10 @@ bool AttachmentListForm::moveOwner(int how)
         m_owner->First();
         break;
     case 1:
-        m_owner->Prior();
+        m_owner->prior();
         break;
     case 2:
-        m_owner->Next();
+        m_owner->next();
         break;
     default:
         m_owner->Last();

@@ -57,7 +57,7 @@ protected:
                 const int at = m_value;
                 connect(t->ProgressBar1(), &QProgressBar::valueChanged, t, [t, at](int v) {
                     if (v >= at)
-                        t->StopButton()->click();
+                        t->stopButton()->click();
                 });
             }
         return false;
@@ -203,7 +203,7 @@ class TestAttachmentForms : public QObject
             QVERIFY2(f, qPrintable(w->metaObject()->className()));
             QCOMPARE(f->windowTitle(), QStringLiteral("操作选择窗口"));
             f->RadioGroup()->setItemIndex(n - 1);
-            f->OkButton()->click();
+            f->okButton()->click();
         };
     }
     // The editor opened by a key of the list (F5 新增, F6 编辑), handled by body, then closed.
