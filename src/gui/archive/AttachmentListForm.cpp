@@ -182,8 +182,10 @@ AttachmentListForm::AttachmentListForm(Attachments::Kind kind, QWidget* parent) 
     TFieldsDataArray fields;
     if (picture || kind == Attachments::Kind::ArchiveFile)
         fields << field(t.orderColumn, QStringLiteral("序号"), FieldKind::Number, picture);
-    fields << field(t.titleColumn, title, FieldKind::Text, true)
-           << field(QStringLiteral("NOTE"), QStringLiteral("备注"))
+    TFieldsData titleField = field(t.titleColumn, title, FieldKind::Text, true);
+    // Wide enough for the name beside the small picture.
+    titleField.displayWidth = picture ? 36 : 30;
+    fields << titleField << field(QStringLiteral("NOTE"), QStringLiteral("备注"))
            << field(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"))
            << field(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), FieldKind::Date)
            << field(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"))
