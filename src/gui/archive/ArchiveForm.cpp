@@ -4,6 +4,7 @@
 #include "gui/archive/EditArchivesForm.h"
 #include "gui/archive/SelectArchiveMasterPictureForm.h"
 #include "gui/archive/SelectArchivesDetailForm.h"
+#include "gui/archive/SelectArchivesLendForm.h"
 #include "gui/archive/SelectArchivesMasterFileForm.h"
 #include "gui/archive/SelectArchivesTypeForm.h"
 #include "gui/archive/SetArchivesDatePromptForm.h"
@@ -22,6 +23,7 @@
 #include "core/common/MessageSink.h"
 #include "core/db/FunLib.h"
 #include "core/db/Lookups.h"
+#include "core/db/Rights.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
 
@@ -109,16 +111,12 @@ TArchiveForm::TArchiveForm(QWidget* parent) : TQnDForm(parent)
         m_speed[i]->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
         m_speed[i]->setText(captions[i]);
         m_speed[i]->setMinimumWidth(120);
-        if (i == 1) {
-            // Their windows are not part of the program yet.
-            m_speed[i]->setEnabled(false);
-            m_speed[i]->setToolTip(QStringLiteral("此功能尚未提供"));
-        }
         row->addWidget(m_speed[i]);
     }
     // The detail button carries the detail name and follows every rename of it.
     TSetTitleNameForm::followDetailName(m_speed[0], QStringLiteral("%1"));
     connect(m_speed[0], &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(m_speed[1], &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(m_speed[2], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(m_speed[3], &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     row->addStretch();
@@ -215,6 +213,7 @@ void TArchiveForm::FormShow()
     AppContext& ctx = AppContext::instance();
     setButtonShown(Button_Other(), ctx.IsAdmin);
     m_autoNumber = SettingIsOn(QStringLiteral("档案编号"));
+    m_lendRight = HasProgramRight(QStringLiteral("档案管理"), QStringLiteral("档案借阅管理"), ctx.UserId);
     LoadNumberingScheme();
     Query()->SetEditData({TEditData{QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), ctx.UserName},
                           TEditData{QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), ctx.LoginDate}});
@@ -408,6 +407,7 @@ void TArchiveForm::refreshCommandButtons()
     button_save()->setEnabled(can);
     button_cancel()->setEnabled(can);
     m_speed[0]->setEnabled(!m_detailOpen && !Query()->isEditing());
+    m_speed[1]->setEnabled(m_lendRight && !m_lendOpen && !Query()->isEditing());
     // Documents and pictures follow the documents right while browsing.
     const bool attachments = Rights().documents && !Query()->isEditing() && !m_attachmentsOpen;
     m_speed[2]->setEnabled(attachments);
@@ -430,6 +430,24 @@ void TArchiveForm::SpeedButton1Click()
     refreshCommandButtons();
     details.exec();
     m_detailOpen = false;
+    refreshCommandButtons();
+    m_grid->setFocus();
+}
+
+void TArchiveForm::SpeedButton2Click()
+{
+    if (m_lendOpen || Query()->isEditing() || !m_lendRight)
+        return;
+    if (!Query()->isOpen() || Query()->isEmpty()) {
+        ShowWarning(QStringLiteral("没有档案资料,不能有档案借阅记录"));
+        return;
+    }
+    TSelectArchivesLendForm lendings(Query(), this);
+    lendings.setArchivePrintFields(m_printFields);
+    m_lendOpen = true;
+    refreshCommandButtons();
+    lendings.exec();
+    m_lendOpen = false;
     refreshCommandButtons();
     m_grid->setFocus();
 }

@@ -71,6 +71,7 @@ public slots:
     void button_printClick() override;
     // Opens the detail items of the current archive.
     void SpeedButton1Click();
+    void SpeedButton2Click(); // 档案借阅记录
     void SpeedButton3Click(); // 档案电子文档
     void SpeedButton4Click(); // 档案图片资料
 
@@ -112,6 +113,8 @@ private:
     bool m_batchDelete = false;
     bool m_detailOpen = false;
     bool m_attachmentsOpen = false;
+    bool m_lendOpen = false;
+    bool m_lendRight = false;
     bool m_autoNumber = false;
     bool m_opened = false;
     bool m_hasPreset = false;
