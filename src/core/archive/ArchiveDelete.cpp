@@ -1,5 +1,6 @@
 #include "core/archive/ArchiveDelete.h"
 
+#include "core/archive/ArchiveFields.h"
 #include "core/archive/Attachments.h"
 #include "core/common/AppContext.h"
 #include "core/db/Database.h"
@@ -204,7 +205,7 @@ bool collectKeys(const QString& where, const QString& orderBy, QByteArray* keys,
     QString sql = QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM ") + Master;
     if (!where.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    sql += orderBy;
+    sql += ArchiveFields::sqlOrder(orderBy);
     if (!q.exec(sql)) {
         if (error)
             *error = q.lastError().text();

@@ -6,6 +6,7 @@
 #include "core/db/Schema.h"
 #include "core/db/Sql.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -150,6 +151,16 @@ QString branchCondition(const QString& typeKey)
     return Sql::prefixCondition(Sql::unindexed(QStringLiteral("ARCHIVE_TYPE_ID")), typeKey);
 }
 
+QString sqlOrder(const QString& orderBy)
+{
+    static const QRegularExpression one(QStringLiteral("^\\s*ORDER\\s+BY\\s+([A-Za-z_][A-Za-z_0-9]*)\\s*$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = one.match(orderBy);
+    if (!m.hasMatch())
+        return orderBy;
+    return QStringLiteral(" ORDER BY ") + Schema::orderColumn(m.captured(1));
+}
+
 QString listStatement(const Fields& fields, const QString& condition, const QString& orderBy)
 {
     QStringList columns{QStringLiteral("(SELECT T.ARCHIVE_TYPE_NAME FROM QN_ARCHIVE_TYPE_TABLE T WHERE "
@@ -165,7 +176,7 @@ QString listStatement(const Fields& fields, const QString& condition, const QStr
         if (!columns.contains(c))
             columns << c;
     return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + MasterTable +
-           (condition.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition) + orderBy;
+           (condition.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition) + sqlOrder(orderBy);
 }
 
 QString captionOf(const Fields& fields, const QString& column)

@@ -65,6 +65,8 @@ TCheckDataArray checks(const Fields& fields, int numberingMode);
 // list walks the index of its sort column and tests the type from that index: the first rows of any branch
 // come at once, whatever the column.
 QString branchCondition(const QString& typeKey);
+// The order clause as the SQL gives it: " ORDER BY column" of a text column sorts by the column's GBK sort key.
+QString sqlOrder(const QString& orderBy);
 // The list's statement: the type's name, the configured columns in their order, the audit columns, the keys
 // and the other spare columns; condition without " WHERE ", orderBy with its " ORDER BY ".
 QString listStatement(const Fields& fields, const QString& condition, const QString& orderBy);

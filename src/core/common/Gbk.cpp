@@ -167,6 +167,36 @@ int compareUtf8(const char* a, int aSize, const char* b, int bSize)
     return 0;
 }
 
+QByteArray sortKeyUtf8(const char* utf8, int size)
+{
+    QByteArray out;
+    out.reserve(size);
+    auto p = reinterpret_cast<const unsigned char*>(utf8);
+    const auto end = p + size;
+    while (p < end) {
+        const quint32 k = keyOf(nextUtf8(p, end));
+        if (k < 0x80) {
+            out += static_cast<char>(k);
+        } else if (k < 0x10000u) {
+            out += static_cast<char>(k >> 8);
+            out += static_cast<char>(k & 0xFF);
+        } else {
+            const quint32 cp = k - 0x10000u;
+            out += static_cast<char>(0xFF);
+            out += static_cast<char>((cp >> 16) & 0xFF);
+            out += static_cast<char>((cp >> 8) & 0xFF);
+            out += static_cast<char>(cp & 0xFF);
+        }
+    }
+    return out;
+}
+
+QByteArray sortKey(const QString& text)
+{
+    const QByteArray u = text.toUtf8();
+    return sortKeyUtf8(u.constData(), int(u.size()));
+}
+
 int compare(const QString& a, const QString& b)
 {
     const QByteArray ua = a.toUtf8();

@@ -27,4 +27,10 @@ QString truncated(const QString& text, int maxBytes);
 int compare(const QString& a, const QString& b);
 int compareUtf8(const char* a, int aSize, const char* b, int bSize);
 
+// Bytes whose plain byte order (memcmp, shorter first) is the order of compare(): ASCII as itself, a GBK
+// character as its two GBK bytes, any other character as 0xFF and its code point in three bytes. Stored
+// beside a text column, it lets a plain index give the GBK order.
+QByteArray sortKey(const QString& text);
+QByteArray sortKeyUtf8(const char* utf8, int size);
+
 } // namespace Gbk

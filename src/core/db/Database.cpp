@@ -38,6 +38,17 @@ void gbkWidth(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int(ctx, Gbk::byteLengthUtf8(text, size));
 }
 
+void gbkKey(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray key = Gbk::sortKeyUtf8(text, sqlite3_value_bytes(argv[0]));
+    sqlite3_result_blob(ctx, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+}
+
 sqlite3* handleOf(QSqlDatabase& db)
 {
     const QVariant v = db.driver()->handle();
@@ -157,7 +168,9 @@ bool Database::registerFunctions(QSqlDatabase& db)
     if (sqlite3_create_collation(h, "GBK", SQLITE_UTF8, nullptr, gbkCollation) != SQLITE_OK)
         return false;
     return sqlite3_create_function(h, "gbk_width", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                   gbkWidth, nullptr, nullptr) == SQLITE_OK;
+                                   gbkWidth, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function(h, "gbk_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   gbkKey, nullptr, nullptr) == SQLITE_OK;
 }
 
 QSqlDatabase Database::openFile(const QString& file, const QString& connectionName, QString* error)
@@ -241,7 +254,7 @@ Database::OpenResult Database::open(const QString& folder, QString* error)
                     *error = QStringLiteral("数据库升级过程发生错误: ") + why;
                 result = OpenResult::Failed;
             } else {
-                for (const QString& sql : Schema::widthTriggerSql()) {
+                for (const QString& sql : Schema::widthTriggerSql() + Schema::sortKeyTriggerSql()) {
                     if (!q.exec(sql)) {
                         if (error)
                             *error = QStringLiteral("数据库打开过程发生错误: ") + q.lastError().text();

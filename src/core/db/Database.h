@@ -51,7 +51,7 @@ public:
     // The SQLite handle under a Qt connection (bulk work that needs the C API).
     static sqlite3* handle(QSqlDatabase& db);
 
-    // Registers the GBK collation and the gbk_width() function on a fresh connection.
+    // Registers the GBK collation and the gbk_width() and gbk_key() functions on a fresh connection.
     static bool registerFunctions(QSqlDatabase& db);
     // Opens a plain connection on a database file without the program's lock (installation, rebuild).
     static QSqlDatabase openFile(const QString& file, const QString& connectionName, QString* error);

@@ -77,9 +77,15 @@ QList<Table> build()
     master += audit();
     // The list is sorted by any column the configuration offers, within a type branch: each spare column has
     // an index that gives that order and holds the type key, so the branch is tested without reading rows.
+    // Text is sorted in GBK order through its sort key (our connection keeps the keys up to date), so the
+    // index of a text column is on its key; the column's own index serves searches for a value.
     QList<QStringList> masterIndexes{{"ARCHIVE_TYPE_ID", "ARCHIVE_ID"}};
     for (const Column& c : generic(""))
         masterIndexes << QStringList{c.name, "ARCHIVE_TYPE_ID"};
+    for (const QString& c : sortedTextColumns()) {
+        master << blob(sortKeyColumn(c));
+        masterIndexes << QStringList{sortKeyColumn(c), "ARCHIVE_TYPE_ID"};
+    }
     t << Table{"QN_ARCHIVE_MASTER_TABLE", master, {"ARCHIVE_RECORD_ID"}, masterIndexes, {}};
 
     QList<Column> detail{text("ARCHIVE_RECORD_ID", 16), text("DETAIL_ARCHIVE_ID", 30), text("DETAIL_RECORD_ID", 16),
@@ -231,6 +237,43 @@ QString typeName(ColumnKind k)
 }
 
 } // namespace
+
+QString sortKeyColumn(const QString& column)
+{
+    return QStringLiteral("GBK_") + column;
+}
+
+QStringList sortedTextColumns()
+{
+    // The archive number is left out: its text is a number the numbering makes and compares as it is.
+    QStringList out;
+    for (const Column& c : generic(""))
+        if (c.kind == ColumnKind::Text && c.name != QLatin1String("ARCHIVE_ID"))
+            out << c.name;
+    return out;
+}
+
+QString orderColumn(const QString& column)
+{
+    return sortedTextColumns().contains(column.trimmed().toUpper()) ? sortKeyColumn(column.trimmed().toUpper())
+                                                                    : column;
+}
+
+QStringList sortKeyTriggerSql()
+{
+    const QString table = QStringLiteral("QN_ARCHIVE_MASTER_TABLE");
+    QStringList sets;
+    for (const QString& c : sortedTextColumns())
+        sets << QStringLiteral("%1 = gbk_key(NEW.%2)").arg(sortKeyColumn(c), c);
+    // Qualified names are not allowed inside a trigger; the temporary schema has no table of this name.
+    const QString body = QStringLiteral(" BEGIN UPDATE %1 SET %2 WHERE rowid = NEW.rowid; END")
+                             .arg(table, sets.join(QStringLiteral(", ")));
+    return {QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS SORTKEY_INSERT_%1 AFTER INSERT ON main.%1").arg(table) +
+                body,
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS SORTKEY_UPDATE_%1 AFTER UPDATE OF %2 ON main.%1")
+                    .arg(table, sortedTextColumns().join(QLatin1Char(','))) +
+                body};
+}
 
 QStringList genericColumns()
 {
@@ -463,6 +506,113 @@ bool dropWidthChecks(QSqlDatabase& db, QString* error)
     return true;
 }
 
+// Version 1 to 2: the sort key columns of the archives, filled from the text they sort (the connection has
+// gbk_key()).
+bool addSortKeys(QSqlDatabase& db, QString* error)
+{
+    const QString master = QStringLiteral("QN_ARCHIVE_MASTER_TABLE");
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(master))) {
+        if (error)
+            *error = info.lastError().text();
+        return false;
+    }
+    QStringList present;
+    while (info.next())
+        present << info.value(1).toString().toUpper();
+    info.finish();
+    QStringList sets;
+    for (const QString& c : sortedTextColumns()) {
+        const QString key = sortKeyColumn(c);
+        if (!present.contains(key) &&
+            !exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BLOB").arg(master, key), error))
+            return false;
+        sets << QStringLiteral("%1 = gbk_key(%2)").arg(key, c);
+    }
+    return exec(db, QStringLiteral("UPDATE %1 SET %2").arg(master, sets.join(QStringLiteral(", "))), error);
+}
+
+// Version 1 to 2: every table gets the indexes of today's schema (the archive list's sort indexes, each spare
+// column with the type key); indexes of ours that today's schema no longer has are dropped.
+bool matchIndexes(QSqlDatabase& db, QString* error)
+{
+    auto fail = [error](const QSqlQuery& q) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    };
+    for (const Table& t : tables()) {
+        struct Wanted
+        {
+            QString name;
+            QString columns;
+            bool unique;
+            bool present = false;
+        };
+        QList<Wanted> wanted;
+        int n = 0;
+        for (const QStringList& cols : t.indexes)
+            wanted << Wanted{QStringLiteral("IX_%1_%2").arg(t.name).arg(++n), cols.join(QLatin1Char(',')), false};
+        for (const QStringList& cols : t.uniques)
+            wanted << Wanted{QStringLiteral("UX_%1_%2").arg(t.name).arg(++n), cols.join(QLatin1Char(',')), true};
+
+        // Our own indexes as they are: name, columns, unique. SQLite's automatic ones are left alone.
+        QSqlQuery list(db);
+        if (!list.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = %1 "
+                                      "COLLATE NOCASE AND sql IS NOT NULL")
+                           .arg(Sql::quote(t.name))))
+            return fail(list);
+        QStringList names;
+        while (list.next())
+            names << list.value(0).toString();
+        list.finish();
+        QStringList taken;
+        for (const QString& name : std::as_const(names)) {
+            QSqlQuery info(db);
+            if (!info.exec(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM "
+                                          "pragma_index_info(%1) ORDER BY seqno)")
+                               .arg(Sql::quote(name))) ||
+                !info.next())
+                return fail(info);
+            const QString columns = info.value(0).toString();
+            info.finish();
+            QSqlQuery uniq(db);
+            if (!uniq.exec(QStringLiteral("SELECT \"unique\" FROM pragma_index_list(%1) WHERE name = %2")
+                               .arg(Sql::quote(t.name), Sql::quote(name))) ||
+                !uniq.next())
+                return fail(uniq);
+            const bool unique = uniq.value(0).toInt() != 0;
+            uniq.finish();
+            bool kept = false;
+            for (Wanted& w : wanted)
+                if (!w.present && w.unique == unique && w.columns.compare(columns, Qt::CaseInsensitive) == 0) {
+                    w.present = kept = true;
+                    break;
+                }
+            if (kept) {
+                taken << name.toUpper();
+                continue;
+            }
+            if (!exec(db, QStringLiteral("DROP INDEX %1").arg(name), error))
+                return false;
+        }
+        for (const Wanted& w : std::as_const(wanted)) {
+            if (w.present)
+                continue;
+            QString name = w.name;
+            while (taken.contains(name.toUpper()))
+                name += QStringLiteral("_2");
+            taken << name.toUpper();
+            if (!exec(db,
+                      QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                          .arg(w.unique ? QStringLiteral("UNIQUE ") : QString(), name, t.name, w.columns),
+                      error))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool upgrade(QSqlDatabase db, QString* error)
@@ -488,6 +638,8 @@ bool upgrade(QSqlDatabase db, QString* error)
     bool ok = true;
     if (from < 1)
         ok = dropWidthChecks(db, error);
+    if (ok && from < 2)
+        ok = addSortKeys(db, error) && matchIndexes(db, error);
     if (ok)
         ok = exec(db, QStringLiteral("PRAGMA user_version = %1").arg(Version), error);
     if (!ok || !db.commit()) {

@@ -47,14 +47,27 @@ int textWidth(const QString& table, const QString& column);
 // The 25 generic column names, without and with the detail prefix.
 QStringList genericColumns();
 QStringList detailGenericColumns();
+// Text is listed in GBK order: each text spare column of the archives has a sort key column beside it
+// ("GBK_" + column, the bytes of Gbk::sortKey) with an index, kept up to date on the program's connection by
+// the triggers of sortKeyTriggerSql. A row another SQLite tool writes keeps an empty (or its old) key, and
+// sorts by it, until its text is next changed through the program.
+QString sortKeyColumn(const QString& column);
+// ARCHIVE_NAME, TEXT_FIELD1 … TEXT_FIELD12, TEXT_NOTE (the archive number sorts as it is stored).
+QStringList sortedTextColumns();
+// What an ORDER BY on column of the archives names: the sort key of a text column, otherwise the column.
+QString orderColumn(const QString& column);
+// TEMP triggers that set the sort keys of every archive row written on this connection (needs gbk_key()).
+QStringList sortKeyTriggerSql();
 // The 27 value-list tables, as (table, column).
 QList<QPair<QString, QString>> valueListTables();
 // The nine per-user grid layout tables.
 QStringList layoutTables();
 
 // The schema version kept in PRAGMA user_version. 0 is the first release, whose width checks called a
-// function only this program registers; 1 keeps only checks any SQLite tool can evaluate.
-constexpr int Version = 1;
+// function only this program registers; 1 keeps only checks any SQLite tool can evaluate; 2 indexes every spare
+// column of the archives together with the type key, for the archive list's sort orders, and keeps a GBK sort
+// key beside each text spare column.
+constexpr int Version = 2;
 
 // The schema version of db (PRAGMA user_version), -1 when it cannot be read.
 int version(QSqlDatabase db);

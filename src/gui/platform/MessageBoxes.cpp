@@ -1,6 +1,7 @@
 #include "gui/platform/MessageBoxes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,15 +23,25 @@ int showBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, con
 {
     QMessageBox box(icon, caption, text, buttons, ownerOf(parent));
     box.setDefaultButton(defaultButton);
-    box.setObjectName(QStringLiteral("QnMessageBox"));
-    // The boxes stay above the program's own stay-on-top windows.
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QnMessageBox::setUp(&box);
     return box.exec();
 }
 
 } // namespace
 
 namespace QnMessageBox {
+
+void setUp(QMessageBox* box)
+{
+    box->setObjectName(QStringLiteral("QnMessageBox"));
+    // The boxes stay above the program's own stay-on-top windows.
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The text keeps clear of the box's right edge, and long texts wrap instead of running up to it.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setContentsMargins(0, 0, TextMargin, 0);
+        label->setWordWrap(true);
+    }
+}
 
 void warning(QWidget* parent, const QString& text)
 {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMessageBox;
 class QWidget;
 
 // The standard boxes of the program: warning "提示信息", error "错误信息", question "提示信息" with " ?"
@@ -31,6 +32,11 @@ namespace QnMessageBox {
 
 inline const QString WarningCaption = QStringLiteral("提示信息");
 inline const QString ErrorCaption = QStringLiteral("错误信息");
+
+// Room between a box's text and its right edge, in pixels.
+inline constexpr int TextMargin = 16;
+// What every box of ours gets: its name, its place above the program's windows, the text's margin.
+void setUp(QMessageBox* box);
 
 // The boxes themselves, over parent (the active window when null). They honour the test mode above.
 void warning(QWidget* parent, const QString& text);

@@ -6,6 +6,7 @@
 #include "core/db/FunLib.h"
 #include "core/db/Sql.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSqlQuery>
@@ -283,8 +284,27 @@ void TQnTreeView::onExpanded(QTreeWidgetItem* item)
     if (holdsOnlyPlaceholder(item)) {
         emit expanding(item);
         loadChildren(item);
+        // Taking out the placeholder, the node's only child, closes the node in the view: open it again.
+        if (!item->isExpanded() && item->childCount() > 0)
+            item->setExpanded(true);
     }
     setImage(item);
+}
+
+void TQnTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeWidgetItem* item = event->button() == Qt::LeftButton ? itemAt(event->position().toPoint()) : nullptr;
+    // The expand mark has already acted on the press; the view's own handling is kept for it.
+    if (!item || event->position().x() < visualItemRect(item).left()) {
+        QTreeWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    // The first click of a pair on a node not yet selected makes the window show that node's row; the view
+    // then no longer takes the second click for a double click on the item, and the node stayed closed.
+    setCurrentItem(item);
+    emit doubleClicked(indexFromItem(item));
+    if (item->childCount() > 0)
+        item->setExpanded(!item->isExpanded());
 }
 
 void TQnTreeView::onCollapsed(QTreeWidgetItem* item)

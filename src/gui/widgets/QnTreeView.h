@@ -77,6 +77,9 @@ signals:
     // The selected node changed (not reported while SetColor is on; SetColor is then cleared).
     void nodeChanged(QTreeWidgetItem* node);
 
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
 private:
     void onExpanded(QTreeWidgetItem* item);
     // Loads the children of every node from these down that an expansion to depth (-1: all) opens.

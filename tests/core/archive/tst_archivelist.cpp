@@ -2,6 +2,7 @@
 
 #include "core/archive/ArchiveFields.h"
 #include "core/db/Database.h"
+#include "core/db/FunLib.h"
 #include "core/db/Schema.h"
 #include "core/db/Sql.h"
 
@@ -64,6 +65,53 @@ private slots:
         const QString covering = plan(branchOnly);
         QVERIFY2(covering.contains(QLatin1String("COVERING INDEX")) && !covering.contains(QLatin1String("TEMP B-TREE")),
                  qPrintable(covering));
+    }
+
+    // Text columns list in GBK order (pinyin for the common characters), read from an index: the sort key the
+    // program's connection keeps beside the text, on insert and on every change of the text.
+    void textListsInGbkOrder_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("type");
+        for (const QString& c : {QStringLiteral("ARCHIVE_NAME"), QStringLiteral("TEXT_FIELD3"),
+                                 QStringLiteral("TEXT_FIELD12"), QStringLiteral("TEXT_NOTE")}) {
+            QTest::newRow(qPrintable(c + " whole catalogue")) << c << QString();
+            QTest::newRow(qPrintable(c + " branch")) << c << QStringLiteral("001");
+        }
+    }
+    void textListsInGbkOrder()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, type);
+        TestEnv env;
+        QVERIFY(env.ok());
+        // Code points order them 中 张 李 王 阿; GBK gives 阿 李 王 张 中.
+        const QStringList texts{"中国", "张三", "李四", "王五", "阿姨", "Zeta"};
+        int n = 0;
+        for (const QString& t : texts)
+            TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, "
+                                         "%1) VALUES ('A%2', '001001', %3)")
+                              .arg(column)
+                              .arg(++n)
+                              .arg(Sql::quote(t)));
+        // A change of the text moves the row.
+        TestEnv::exec(
+            QStringLiteral("UPDATE QN_ARCHIVE_MASTER_TABLE SET %1 = '波' WHERE ARCHIVE_RECORD_ID = 'A1'").arg(column));
+        ArchiveFields::Fields fields;
+        ArchiveFields::Field f;
+        f.name = column;
+        f.caption = QStringLiteral("列");
+        f.sortOffered = true;
+        fields << f;
+        const QString list = ArchiveFields::listStatement(fields, ArchiveFields::branchCondition(type),
+                                                          QStringLiteral(" ORDER BY ") + column);
+        QCOMPARE(LookupColumn(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM (") + list + QLatin1Char(')')),
+                 (QStringList{"Zeta", "阿姨", "波", "李四", "王五", "张三"}));
+        const QString window = QStringLiteral("SELECT QN_ROWID_ FROM (SELECT rowid AS QN_ROWID_,") +
+                               list.mid(QStringLiteral("SELECT").size()) + QStringLiteral(") LIMIT 64 OFFSET 0");
+        const QString p = plan(window);
+        QVERIFY2(!p.contains(QLatin1String("TEMP B-TREE")), qPrintable(p));
+        QVERIFY2(p.contains(QLatin1String("INDEX IX_QN_ARCHIVE_MASTER_TABLE")), qPrintable(p));
     }
 
     // The branch condition selects a type and everything below it, and nothing beside it.

@@ -186,6 +186,111 @@ private slots:
         QCOMPARE(TestEnv::value("SELECT COUNT(*) FROM QN_ARCHIVE_NODE_NAME_TABLE"), QString("2"));
     }
 
+    // A file of version 1 had three indexes on the archives; it opens with one per spare column and the type key,
+    // in one transaction: when one index cannot be made, the file stays at version 1 with its old indexes.
+    void versionOneFileGetsTheSortIndexes_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("upgraded") << false;
+        QTest::newRow("index name taken by a table") << true;
+    }
+    void versionOneFileGetsTheSortIndexes()
+    {
+        QFETCH(bool, blocked);
+        TestEnv env;
+        QVERIFY2(env.ok(), qPrintable(env.error()));
+        Database::close();
+        const QString file = Database::databaseFile(env.databaseDir());
+        QVERIFY(QFile::remove(file));
+        const QString master = QStringLiteral("QN_ARCHIVE_MASTER_TABLE");
+        QString error;
+        {
+            QSqlDatabase old = Database::openFile(file, "old", &error);
+            QVERIFY2(old.isOpen(), qPrintable(error));
+            QSqlQuery q(old);
+            for (const Schema::Table& t : Schema::tables()) {
+                Schema::Table before = t;
+                // Version 1 had no sort keys.
+                before.columns.removeIf([](const Schema::Column& c) { return c.name.startsWith("GBK_"); });
+                QVERIFY2(q.exec(Schema::createTableSql(before)), qPrintable(q.lastError().text()));
+                if (t.name == master)
+                    continue;
+                for (const QString& sql : Schema::createIndexSql(t))
+                    QVERIFY(q.exec(sql));
+            }
+            // The archives' indexes of version 1.
+            QVERIFY(q.exec("CREATE INDEX IX_QN_ARCHIVE_MASTER_TABLE_1 ON QN_ARCHIVE_MASTER_TABLE "
+                           "(ARCHIVE_TYPE_ID,ARCHIVE_ID)"));
+            QVERIFY(q.exec("CREATE INDEX IX_QN_ARCHIVE_MASTER_TABLE_2 ON QN_ARCHIVE_MASTER_TABLE (ARCHIVE_ID)"));
+            QVERIFY(q.exec("CREATE INDEX IX_QN_ARCHIVE_MASTER_TABLE_3 ON QN_ARCHIVE_MASTER_TABLE (ARCHIVE_NAME)"));
+            if (blocked)
+                QVERIFY(q.exec("CREATE TABLE IX_QN_ARCHIVE_MASTER_TABLE_9 (X TEXT)"));
+            QVERIFY(Schema::insertDeliveredRows(old, &error));
+            QVERIFY(q.exec("INSERT INTO QN_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
+                           "ARCHIVE_NAME) VALUES ('A1', '001', '007', '合同'), ('A2', '001002', '008', '计划')"));
+            QVERIFY(q.exec("PRAGMA user_version = 1"));
+            old.close();
+        }
+        QSqlDatabase::removeDatabase("old");
+
+        const auto indexes = [&master] {
+            QStringList out;
+            QSqlQuery q(Database::db());
+            q.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + master +
+                   "' AND sql IS NOT NULL ORDER BY name");
+            QStringList names;
+            while (q.next())
+                names << q.value(0).toString();
+            for (const QString& name : names)
+                out << TestEnv::value("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_index_info('" +
+                                      name + "') ORDER BY seqno)");
+            out.sort();
+            return out;
+        };
+        if (blocked) {
+            QCOMPARE(Database::open(env.databaseDir(), &error), Database::OpenResult::Failed);
+            QVERIFY2(error.startsWith(QStringLiteral("数据库升级过程发生错误: ")), qPrintable(error));
+            // Read the file as it was left, without upgrading it.
+            QSqlDatabase left = Database::openFile(file, "left", &error);
+            QVERIFY(left.isOpen());
+            QCOMPARE(plainValue(left, "PRAGMA user_version"), QString("1"));
+            QCOMPARE(plainValue(left, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
+                                          master + "' AND sql IS NOT NULL"),
+                     QString("3"));
+            left.close();
+            left = QSqlDatabase();
+            QSqlDatabase::removeDatabase("left");
+            return;
+        }
+        QCOMPARE(Database::open(env.databaseDir(), &error), Database::OpenResult::Ok);
+        QCOMPARE(TestEnv::value("PRAGMA user_version"), QString::number(Schema::Version));
+        QStringList expected;
+        for (const QStringList& cols : Schema::table(master)->indexes)
+            expected << cols.join(',');
+        expected.sort();
+        QCOMPARE(indexes(), expected);
+        QCOMPARE(TestEnv::value("SELECT group_concat(ARCHIVE_ID || ARCHIVE_NAME) FROM QN_ARCHIVE_MASTER_TABLE"),
+                 QStringLiteral("007合同,008计划"));
+        // The text has its GBK sort key: 合 is BACF, 同 CDAC in GBK.
+        QCOMPARE(TestEnv::value("SELECT hex(GBK_ARCHIVE_NAME) FROM QN_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = '007'"),
+                 QStringLiteral("BACFCDAC"));
+        QCOMPARE(TestEnv::value("SELECT COUNT(*) FROM QN_ARCHIVE_MASTER_TABLE WHERE GBK_TEXT_FIELD1 IS NOT NULL"),
+                 QStringLiteral("0"));
+        // A branch sorted by a spare column reads the index in order.
+        QSqlQuery plan(Database::db());
+        QVERIFY(plan.exec("EXPLAIN QUERY PLAN SELECT rowid FROM QN_ARCHIVE_MASTER_TABLE WHERE +ARCHIVE_TYPE_ID GLOB "
+                          "'001*' ORDER BY TEXT_FIELD7 LIMIT 50"));
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        QVERIFY2(steps.join('|').contains("COVERING INDEX") && !steps.join('|').contains("TEMP B-TREE"),
+                 qPrintable(steps.join('|')));
+        // Other tables keep theirs; opening again changes nothing.
+        Database::close();
+        QCOMPARE(Database::open(env.databaseDir(), &error), Database::OpenResult::Ok);
+        QCOMPARE(indexes(), expected);
+    }
+
     // Another SQLite user, without any function of ours, writes, checks, dumps and reloads the file.
     void plainSqliteToolsCanWrite_data()
     {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "core/common/Gbk.h"
 #include "core/db/Database.h"
 #include "core/db/EngineError.h"
 #include "core/db/FunLib.h"
@@ -144,6 +145,30 @@ private slots:
         QCOMPARE(
             lookupColumn("SELECT ARCHIVE_NAME FROM QN_ARCHIVE_NAME_TABLE ORDER BY " + Sql::orderByText("ARCHIVE_NAME")),
             (QStringList{"abc", "阿", "波", "张"}));
+    }
+
+    // The sort key orders as the collation does, byte by byte: ASCII, GBK characters, characters outside GBK
+    // (an extension B ideograph, an emoji, a private-use character), prefixes, empty text.
+    void sortKeyOrdersAsTheCollation_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        const QStringList texts{"",           "a",  "ab",     "abc", "b",    "Z",      "阿", "阿a",
+                                "波",         "张", "张三",   "中",  "伍角", "〇",     "ⅰ",  "€",
+                                "\U00020000", "😀",  "\uE000", "a张", "z",    "\u00e9", "啊", "齄"};
+        for (int i = 0; i < texts.size(); ++i)
+            for (int j = 0; j < texts.size(); ++j)
+                QTest::addRow("%d-%d", i, j) << texts[i] << texts[j];
+    }
+    void sortKeyOrdersAsTheCollation()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        const int byCollation = Gbk::compare(a, b);
+        const QByteArray ka = Gbk::sortKey(a);
+        const QByteArray kb = Gbk::sortKey(b);
+        const int byKey = ka < kb ? -1 : (kb < ka ? 1 : 0);
+        QCOMPARE(byKey, byCollation < 0 ? -1 : (byCollation > 0 ? 1 : 0));
     }
 
     void secondOpenerIsRefused()
