@@ -7,6 +7,7 @@
 #include "gui/archive/SelectArchivesLendForm.h"
 #include "gui/archive/SelectArchivesMasterFileForm.h"
 #include "gui/archive/SelectArchivesTypeForm.h"
+#include "gui/archive/SetArchiveFieldForm.h"
 #include "gui/archive/SetArchivesDatePromptForm.h"
 #include "gui/data/QnDataSource.h"
 #include "gui/data/QnNDBGrid.h"
@@ -32,7 +33,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -627,29 +627,26 @@ void TArchiveForm::Button_OtherClick()
     TSelectItemForm choice(this);
     choice.setWindowTitle(QStringLiteral("操作选择"));
     choice.RadioGroup()->setItems({QStringLiteral("设置档案字段"), QStringLiteral("设置档案提醒字段")});
-    // The field designer is not part of the program yet: its choice stays disabled.
-    const bool designer = false;
-    if (QRadioButton* b = choice.RadioGroup()->button(0))
-        b->setEnabled(designer);
-    if (!designer)
-        choice.RadioGroup()->setItemIndex(1);
     if (choice.exec() != QDialog::Accepted)
         return;
     if (choice.chosen() == 2) {
         setReminderField();
         return;
     }
-    if (choice.chosen() != 1 || !designer)
+    if (choice.chosen() != 1)
         return;
     if (!AppContext::instance().IsAdmin) {
         ShowWarning(QStringLiteral("只有系统管理员才能设置"));
         return;
     }
-    if (!m_nodeSelected) {
+    if (!m_nodeSelected || !m_tree->currentItem()) {
         ShowWarning(NoNode);
         return;
     }
-    configurationChanged();
+    if (Query()->isEditing())
+        return;
+    if (TSetArchiveFieldForm::edit(this))
+        configurationChanged();
 }
 
 void TArchiveForm::setReminderField()

@@ -3,13 +3,16 @@
 
 #include "gui/archive/ArchiveForm.h"
 #include "gui/archive/EditArchivesForm.h"
+#include "gui/archive/SelectArchiveFieldForm.h"
 #include "gui/archive/SelectArchivesTypeForm.h"
+#include "gui/archive/SetArchiveFieldForm.h"
 #include "gui/archive/SetArchivesDatePromptForm.h"
 #include "gui/data/QnNDBGrid.h"
 #include "gui/dialogs/FindForm.h"
 #include "gui/dialogs/QnThread.h"
 #include "gui/dialogs/SelectItemForm.h"
 #include "gui/shell/MainForm.h"
+#include "gui/widgets/QnComboBox.h"
 #include "gui/widgets/QnEdit.h"
 #include "gui/widgets/QnTreeView.h"
 
@@ -25,6 +28,7 @@
 #include "core/query/QnQuery.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -452,6 +456,69 @@ private slots:
             QCOMPARE(e->control(QStringLiteral("TEXT_FIELD3"))->accessibleName(), QStringLiteral("责任者"));
             QCOMPARE(e->positionLabel(2)->text(), QStringLiteral("题名"));
             QCOMPARE(e->positionLabel(3)->text(), QStringLiteral("责任者"));
+        });
+    }
+
+    // 设 置 -> 设置档案字段 opens the field designer; a field placed there reaches the grid, the find dialog,
+    // the sort list, the duplicate checks, the print fields and the editor as soon as the designer closes.
+    void designerChangeReachesTheBrowser()
+    {
+        configure(plainConfig());
+        TArchiveForm form;
+        show(form, {allData()});
+        QVERIFY(form.Button_Other()->isVisible());
+        bool designed = false;
+        const Modal designer = [&designed](QWidget* w) {
+            auto* d = qobject_cast<TSetArchiveFieldForm*>(w);
+            QVERIFY2(d, qPrintable(w->metaObject()->className()));
+            d->SpeedButton(3)->click(); // the field dialog is answered by the next action
+            QCOMPARE(d->SpeedButton(3)->text(), QStringLiteral("责任者"));
+            ComponentTest::shoot(d, QStringLiteral("archiveform-field-designer"));
+            designed = true;
+            d->Button_Close()->click();
+        };
+        const Modal field = [](QWidget* w) {
+            auto* f = qobject_cast<TSelectArchiveFieldForm*>(w);
+            QVERIFY2(f, qPrintable(w->metaObject()->className()));
+            ComponentTest::commitText(f->QnEdit1(), QStringLiteral("责任者"));
+            f->QnComboBox1()->setCurrentIndex(f->QnComboBox1()->findText(QStringLiteral("3字符字段")));
+            f->QnComboBox2()->setCurrentIndex(f->QnComboBox2()->findText(QStringLiteral("选择输入")));
+            f->CheckBox1()->setChecked(true); // offered for sorting
+            f->CheckBox2()->setChecked(true); // checked for duplicates
+            QTest::keyClick(f, Qt::Key_F3);
+        };
+        answer({option(1), designer, field});
+        form.Button_Other()->click();
+        QVERIFY(designed);
+        QVERIFY2(m_sink->texts().isEmpty(), qPrintable(m_sink->texts().join('|')));
+        QCOMPARE(headers(form), (QStringList{"档案类别", "档案编号", "档案名称", "责任者", "档案日期", "档案备注",
+                                             "建档人员", "建档日期", "修改人员", "修改日期"}));
+        QStringList sortable;
+        for (const ArchiveFields::SortEntry& e : form.sortList())
+            sortable << e.column;
+        QCOMPARE(sortable, QStringList{"TEXT_FIELD3"});
+        QStringList printed;
+        for (const TPrintField& p : form.printFields())
+            printed << p.fieldName;
+        QVERIFY2(printed.contains(QStringLiteral("TEXT_FIELD3")), qPrintable(printed.join(',')));
+        QStringList messages;
+        for (const TCheckData& c : form.Query()->checkData())
+            messages << c.message;
+        QVERIFY2(messages.contains(QStringLiteral("责任者重复,是否保存")), qPrintable(messages.join('|')));
+        QCOMPARE(listed(form).size(), 3);
+        // The find dialog offers the new field, and the sort chooser of the next search offers its order.
+        TestEnv::exec(QStringLiteral("UPDATE QN_ARCHIVE_MASTER_TABLE SET TEXT_FIELD3 = '王五' WHERE "
+                                     "ARCHIVE_RECORD_ID = 'A2'"));
+        answer({findBy(QStringLiteral("责任者"), QStringLiteral("相似"), QStringLiteral("王五")), option(1)});
+        form.button_findClick();
+        QCOMPARE(form.orderClause(), QStringLiteral(" ORDER BY TEXT_FIELD3"));
+        QCOMPARE(listed(form), QStringList{"A2"});
+        select(form, QStringLiteral("001002"));
+        inEditor(form, Qt::Key_F6, [](TEditArchivesForm* e) {
+            QVERIFY(e->control(QStringLiteral("TEXT_FIELD3")));
+            QCOMPARE(e->positionLabel(3)->text(), QStringLiteral("责任者"));
+            QCOMPARE(qobject_cast<QLineEdit*>(e->control(QStringLiteral("TEXT_FIELD3")))->text(),
+                     QStringLiteral("王五"));
         });
     }
 
