@@ -6,6 +6,7 @@
 #include "core/maintenance/DataRemoval.h"
 #include "core/maintenance/TablePacker.h"
 #include "gui/dialogs/QnThread.h"
+#include "gui/maintenance/DeleteArchivesForm.h"
 #include "gui/maintenance/YearForm.h"
 #include "gui/widgets/QnEdit.h"
 
@@ -43,8 +44,6 @@ TDeleteDataForm::TDeleteDataForm(QWidget* parent) : TQnBaseForm(parent)
         m_items->addButton(b, i);
         items->addWidget(b);
     }
-    item(1)->setEnabled(false);
-    item(1)->setToolTip(QStringLiteral("此功能尚未提供"));
 
     m_ok = new QPushButton(QStringLiteral("确定"), this);
     m_ok->setObjectName(QStringLiteral("Button_ok"));
@@ -117,6 +116,24 @@ TDeleteDataForm::Outcome TDeleteDataForm::removeLendings()
     return ok ? Outcome::Done : Outcome::Failed;
 }
 
+TDeleteDataForm::Outcome TDeleteDataForm::removeChosenArchives()
+{
+    QString condition;
+    {
+        TDeleteArchivesForm chooser(this);
+        if (chooser.exec() != QDialog::Accepted)
+            return Outcome::Cancelled;
+        condition = chooser.searchCondition();
+    }
+    m_thread->ShowWindow();
+    qint64 removed = 0;
+    QString error;
+    // This removal leaves the tables unpacked: the next packing gives the space back.
+    const bool ok = DataRemoval::removeArchives(condition, AppContext::instance().InstallDir, &removed, &error);
+    m_thread->HideWindow();
+    return ok ? Outcome::Done : Outcome::Failed;
+}
+
 TDeleteDataForm::Outcome TDeleteDataForm::removeAll()
 {
     if (!AskYesNo(QStringLiteral("删除全部档案资料(包括档案电子文档资料、档案借阅资料)")))
@@ -136,7 +153,7 @@ void TDeleteDataForm::Button_okClick()
         return;
     }
     m_thread->setCaption(QStringLiteral("正在删除数据....."));
-    const Outcome outcome = chosen == 0 ? removeLendings() : chosen == 2 ? removeAll() : Outcome::Cancelled;
+    const Outcome outcome = chosen == 0 ? removeLendings() : chosen == 1 ? removeChosenArchives() : removeAll();
     if (outcome == Outcome::Failed)
         ShowError(Failed);
     else if (outcome == Outcome::Done)

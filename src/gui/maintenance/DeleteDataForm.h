@@ -11,9 +11,8 @@ class QRadioButton;
 class TQnThread;
 class TYearForm;
 
-// "数据删除选择窗口": removes the finished lendings of a year, or all archive data, then packs the database.
-// The removal of the archives a search selects needs the archive selection window, which is not part of
-// the program yet; its option is shown disabled.
+// "数据删除选择窗口": removes the finished lendings of a year, the archives a search in "档案删除窗口" selects
+// with everything that hangs on them, or all archive data. The first and the last then pack the database.
 class TDeleteDataForm : public TQnBaseForm
 {
     Q_OBJECT
@@ -40,6 +39,7 @@ private:
     };
     void Button_okClick();
     Outcome removeLendings();
+    Outcome removeChosenArchives();
     Outcome removeAll();
     bool pack(QString* error);
 
