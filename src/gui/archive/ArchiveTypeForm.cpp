@@ -269,10 +269,18 @@ void TArchiveTypeForm::button_saveClick()
     if (!m_node)
         return;
     if (inserting) {
-        // A node whose children are not read yet shows the new one with the others when it opens.
-        if (!TQnTreeView::holdsOnlyPlaceholder(m_node))
-            m_tree->AddNode(m_node, name, savedKey);
-        m_node->setExpanded(true);
+        // A node whose children are not read yet reads the new one with the others as it opens.
+        QTreeWidgetItem* parent = m_node;
+        if (!TQnTreeView::holdsOnlyPlaceholder(parent))
+            m_tree->AddNode(parent, name, savedKey);
+        parent->setExpanded(true);
+        // The new type is selected and brought into sight, its row in the edits.
+        for (int i = 0; i < parent->childCount(); ++i)
+            if (m_tree->NodeKey(parent->child(i)) == savedKey) {
+                m_tree->setCurrentItem(parent->child(i));
+                m_tree->scrollToItem(parent->child(i));
+                break;
+            }
     } else if (savedKey == m_tree->NodeKey(m_node)) {
         m_tree->SetNodeName(m_node, name);
     } else {

@@ -13,6 +13,7 @@
 #include "gui/shell/Startup.h"
 #include "gui/widgets/QnTreeView.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QPushButton>
@@ -113,6 +114,9 @@ private slots:
         QVERIFY(form.currentNode() == form.QnTreeView()->root());
         QVERIFY(form.editName()->text().isEmpty()); // the root has no row
         addChild(form, QStringLiteral("文书档案"));
+        // The new type is selected: the next one goes under the root again once the root is chosen.
+        QCOMPARE(form.currentNode(), node(form, QStringLiteral("001")));
+        select(form, QStringLiteral("G001"));
         addChild(form, QStringLiteral("科技档案"));
         QCOMPARE(stored("SELECT group_concat(ARCHIVE_TYPE_ID || ':' || ORDER_ID || ':' || PRIOR_ID, ' ') FROM "
                         "(SELECT * FROM QN_ARCHIVE_TYPE_TABLE ORDER BY ARCHIVE_TYPE_ID)"),
@@ -180,6 +184,112 @@ private slots:
         QTest::keyClick(&form, Qt::Key_F8);
         QVERIFY2(m_sink->texts().isEmpty(), qPrintable(m_sink->texts().join('|')));
         QCOMPARE(stored("SELECT ORDER_ID FROM QN_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_NAME = '新类别'"), expected);
+    }
+
+    // A double click on a type that was not selected opens it, at every level.
+    void doubleClickOpensAnUnselectedType_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("first level") << "001";
+        QTest::newRow("third level") << "001001001";
+        QTest::newRow("fourth level") << "001001001001";
+    }
+    void doubleClickOpensAnUnselectedType()
+    {
+        QFETCH(QString, key);
+        type("001", "G001", "文书档案", 1);
+        type("001001", "001", "永久", 1);
+        type("001001001", "001001", "卷一", 1);
+        type("001001001001", "001001001", "册一", 1);
+        type("001001001001001", "001001001001", "件一", 1);
+        TArchiveTypeForm form;
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        TQnTreeView* tree = form.QnTreeView();
+        for (int n = 1; n < key.size() / 3; ++n) {
+            tree->root()->setExpanded(true);
+            node(form, key.left(3 * n))->setExpanded(true);
+        }
+        tree->root()->setExpanded(true);
+        QTreeWidgetItem* target = node(form, key);
+        QVERIFY(target && !target->isExpanded());
+        QVERIFY(tree->currentItem() != target);
+        tree->scrollToItem(target);
+        QTest::qWait(50); // the view lays the opened levels out
+        doubleClick(tree, target);
+        QCOMPARE(form.currentNode(), target);
+        QVERIFY(target->isExpanded());
+        QCOMPARE(target->childCount(), 1);
+    }
+
+    // A type added under a closed node comes into sight, selected, with its row in the edits.
+    void newTypeIsShown_data()
+    {
+        QTest::addColumn<bool>("openedBefore");
+        QTest::newRow("root never opened") << false;
+        QTest::newRow("root opened and closed") << true;
+    }
+    void newTypeIsShown()
+    {
+        QFETCH(bool, openedBefore);
+        for (int i = 1; i <= 30; ++i)
+            type(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), "G001", QStringLiteral("类别%1").arg(i), i);
+        TArchiveTypeForm form;
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        TQnTreeView* tree = form.QnTreeView();
+        if (openedBefore) {
+            tree->root()->setExpanded(true);
+            tree->root()->setExpanded(false);
+        }
+        QVERIFY(!tree->root()->isExpanded());
+        addChild(form, QStringLiteral("科技档案"));
+        QTreeWidgetItem* added = node(form, QStringLiteral("031"));
+        QVERIFY(added);
+        QVERIFY(tree->root()->isExpanded());
+        QTest::qWait(50);
+        QVERIFY(tree->viewport()->rect().contains(tree->visualItemRect(added)));
+        QCOMPARE(form.currentNode(), added);
+        QCOMPARE(tree->currentItem(), added);
+        QCOMPARE(form.EditName()->text(), QStringLiteral("科技档案"));
+        QVERIFY2(m_sink->texts().isEmpty(), qPrintable(m_sink->texts().join('|')));
+        grab(&form, "archive-type-added");
+    }
+
+    // A screen reader hears the fields that cannot be typed into as read-only, in every state.
+    void readOnlyFieldsAreAnnouncedSo_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QStringList>("writable");
+        QTest::newRow("browsing") << false << QStringList{};
+        QTest::newRow("adding") << true << QStringList{"EditOrder", "EditName", "EditNote"};
+    }
+    void readOnlyFieldsAreAnnouncedSo()
+    {
+        QFETCH(bool, adding);
+        QFETCH(QStringList, writable);
+        type("001", "G001", "文书档案", 1);
+        TArchiveTypeForm form;
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.QnTreeView()->root()->setExpanded(true);
+        select(form, QStringLiteral("001"));
+        if (adding)
+            QTest::keyClick(&form, Qt::Key_F5);
+        const QStringList fields{"EditOrder",      "EditName",     "EditNote",    "EditCreateName",
+                                 "EditCreateDate", "EditEditName", "EditEditDate"};
+        for (const QString& name : fields) {
+            auto* edit = form.findChild<QLineEdit*>(name);
+            QVERIFY2(edit, qPrintable(name));
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
+            QVERIFY(a);
+            const bool canType = writable.contains(name);
+            QCOMPARE(a->state().readOnly, !canType);
+            QCOMPARE(a->state().editable, canType);
+        }
     }
 
     void gapsAreNeverFilled()
