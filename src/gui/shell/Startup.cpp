@@ -6,6 +6,7 @@
 #include "core/db/Database.h"
 #include "core/db/Logon.h"
 #include "gui/forms/QnMain.h"
+#include "gui/platform/Accessibility.h"
 #include "gui/platform/MessageBoxes.h"
 #include "gui/platform/SingleInstance.h"
 #include "gui/report/ReportPrinting.h"
@@ -58,6 +59,7 @@ void setUpApplication(QApplication& app)
     MessageSink::setInstance(&sink);
     // Reports preview and print through the desktop's preview window and printers.
     ReportPrinting::install();
+    Accessibility::install();
 }
 
 bool openDatabase()
