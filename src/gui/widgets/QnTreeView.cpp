@@ -301,9 +301,12 @@ void TQnTreeView::mouseDoubleClickEvent(QMouseEvent* event)
     }
     // The first click of a pair on a node not yet selected makes the window show that node's row; the view
     // then no longer takes the second click for a double click on the item, and the node stayed closed.
+    const QPersistentModelIndex index(indexFromItem(item));
     setCurrentItem(item);
-    emit doubleClicked(indexFromItem(item));
-    if (item->childCount() > 0)
+    emit doubleClicked(index);
+    // The window's handler may have rebuilt the tree.
+    item = index.isValid() ? itemFromIndex(index) : nullptr;
+    if (item && item->childCount() > 0)
         item->setExpanded(!item->isExpanded());
 }
 

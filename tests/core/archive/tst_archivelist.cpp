@@ -105,7 +105,7 @@ private slots:
         fields << f;
         const QString list = ArchiveFields::listStatement(fields, ArchiveFields::branchCondition(type),
                                                           QStringLiteral(" ORDER BY ") + column);
-        QCOMPARE(LookupColumn(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM (") + list + QLatin1Char(')')),
+        QCOMPARE(lookupColumn(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM (") + list + QLatin1Char(')')),
                  (QStringList{"Zeta", "阿姨", "波", "李四", "王五", "张三"}));
         const QString window = QStringLiteral("SELECT QN_ROWID_ FROM (SELECT rowid AS QN_ROWID_,") +
                                list.mid(QStringLiteral("SELECT").size()) + QStringLiteral(") LIMIT 64 OFFSET 0");

@@ -498,7 +498,7 @@ private slots:
             sortable << e.column;
         QCOMPARE(sortable, QStringList{"TEXT_FIELD3"});
         QStringList printed;
-        for (const TPrintField& p : form.printFields())
+        for (const PrintField& p : form.printFields())
             printed << p.fieldName;
         QVERIFY2(printed.contains(QStringLiteral("TEXT_FIELD3")), qPrintable(printed.join(',')));
         QStringList messages;

@@ -253,7 +253,7 @@ private slots:
         QVERIFY(tree->viewport()->rect().contains(tree->visualItemRect(added)));
         QCOMPARE(form.currentNode(), added);
         QCOMPARE(tree->currentItem(), added);
-        QCOMPARE(form.EditName()->text(), QStringLiteral("科技档案"));
+        QCOMPARE(form.editName()->text(), QStringLiteral("科技档案"));
         QVERIFY2(m_sink->texts().isEmpty(), qPrintable(m_sink->texts().join('|')));
         grab(&form, "archive-type-added");
     }

@@ -206,7 +206,7 @@ private slots:
                 f.write("x");
             }
         }
-        TMainForm main;
+        MainForm main;
         main.setFirstShowingEnabled(false);
         GuiMessageSink::setNextAnswer(answer);
         bool listed = false;
@@ -228,12 +228,12 @@ private slots:
             if (search == QLatin1String("type")) {
                 find->ComboBox1()->setCurrentIndex(find->ComboBox1()->findText(QStringLiteral("档案类别")));
                 find->fieldChanged();
-                whenModal<TSelectArchivesTypeForm>([](TSelectArchivesTypeForm* types) {
-                    types->QnTreeView()->expandAll();
-                    const auto nodes = types->QnTreeView()->nodesWithKey(QStringLiteral("001"));
+                whenModal<TSelectArchivesTypeForm>([](TSelectArchivesTypeForm* chooser) {
+                    chooser->QnTreeView()->expandAll();
+                    const auto nodes = chooser->QnTreeView()->nodesWithKey(QStringLiteral("001"));
                     QVERIFY(!nodes.isEmpty());
-                    types->QnTreeView()->setCurrentItem(nodes.first());
-                    types->Button_ok()->click();
+                    chooser->QnTreeView()->setCurrentItem(nodes.first());
+                    chooser->Button_ok()->click();
                 });
                 find->DateEdit()->clickButton();
                 QCOMPARE(find->DateEdit()->text(), QStringLiteral("类001"));
@@ -250,7 +250,7 @@ private slots:
         });
         whenModal<TSelectItemForm>([](TSelectItemForm* order) {
             order->RadioGroup()->setItemIndex(1); // 按档案名称排序
-            order->OkButton()->click();
+            order->okButton()->click();
         });
         whenModal<TDeleteArchivesForm>([&](TDeleteArchivesForm* chooser) {
             listed = true;
@@ -263,12 +263,12 @@ private slots:
         main.entry(QStringLiteral("action_RemoveOld"))->trigger();
         QVERIFY(listed);
         QTEST(ShellTest::messages(), "messages");
-        QCOMPARE(LookupColumn(QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QN_ARCHIVE_MASTER_TABLE ORDER BY 1"))
+        QCOMPARE(lookupColumn(QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QN_ARCHIVE_MASTER_TABLE ORDER BY 1"))
                      .join(QLatin1Char(',')),
                  left);
         // Whatever hung on a removed archive went with it, and nothing of the others.
         const QStringList kept = left.isEmpty() ? QStringList() : left.split(QLatin1Char(','));
-        const auto owners = [](const QString& sql) { return LookupColumn(sql).join(QLatin1Char(',')); };
+        const auto owners = [](const QString& sql) { return lookupColumn(sql).join(QLatin1Char(',')); };
         QCOMPARE(owners("SELECT DISTINCT ARCHIVE_RECORD_ID FROM QN_ARCHIVE_DETAIL_TABLE ORDER BY 1"), left);
         QCOMPARE(owners("SELECT ARCHIVE_RECORD_ID FROM QN_MARCHIVE_MASTER_FILE_TABLE ORDER BY 1"), left);
         QCOMPARE(owners("SELECT ARCHIVE_RECORD_ID FROM QN_ARCHIVE_LEND_TABLE ORDER BY 1"), left);
