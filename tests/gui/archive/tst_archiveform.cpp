@@ -482,7 +482,7 @@ private slots:
             QVERIFY2(f, qPrintable(w->metaObject()->className()));
             ComponentTest::commitText(f->QnEdit1(), QStringLiteral("责任者"));
             f->QnComboBox1()->setCurrentIndex(f->QnComboBox1()->findText(QStringLiteral("3字符字段")));
-            f->QnComboBox2()->setCurrentIndex(f->QnComboBox2()->findText(QStringLiteral("选择输入")));
+            f->QnComboBox2()->setCurrentIndex(f->QnComboBox2()->findText(QStringLiteral("直接输入")));
             f->CheckBox1()->setChecked(true); // offered for sorting
             f->CheckBox2()->setChecked(true); // checked for duplicates
             QTest::keyClick(f, Qt::Key_F3);
