@@ -29,21 +29,12 @@ public:
     EAbort() : EQnError(QStringLiteral("EAbort"), QStringLiteral("Operation aborted")) {}
 };
 
-class EDatabaseError : public EQnError
-{
-public:
-    explicit EDatabaseError(const QString& message, const QString& className = QStringLiteral("EDatabaseError"))
-        : EQnError(className, message)
-    {
-    }
-};
-
 // An error the database engine reported; classified by classifyEngineError.
-class EDBEngineError : public EDatabaseError
+class EDBEngineError : public EQnError
 {
 public:
     explicit EDBEngineError(const QSqlError& error)
-        : EDatabaseError(error.text(), QStringLiteral("EDBEngineError")), m_error(error)
+        : EQnError(QStringLiteral("EDBEngineError"), error.text()), m_error(error)
     {
     }
     const QSqlError& sqlError() const { return m_error; }
@@ -59,12 +50,6 @@ public:
     explicit EConvertError(const QString& message) : EQnError(QStringLiteral("EConvertError"), message) {}
     // The error for a text that is not a date ("'…' is not a valid date").
     static EConvertError invalidDate(const QString& text);
-};
-
-class ERangeError : public EQnError
-{
-public:
-    explicit ERangeError(const QString& message) : EQnError(QStringLiteral("ERangeError"), message) {}
 };
 
 class EInvalidOperation : public EQnError

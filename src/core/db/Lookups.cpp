@@ -2,7 +2,6 @@
 
 #include "core/common/AppContext.h"
 #include "core/common/Clock.h"
-#include "core/common/MessageSink.h"
 #include "core/db/FunLib.h"
 #include "core/db/Sql.h"
 
@@ -18,7 +17,7 @@ bool SettingIsOn(const QString& name)
     return ReadSetting(name) == QStringLiteral("是");
 }
 
-bool WriteSetting(const QString& name, const QString& value)
+bool WriteSetting(const QString& name, const QString& value, QString* error)
 {
     const bool exists =
         LookupNumber(QStringLiteral("SELECT COUNT(NAME_ID) FROM SYS_ID_TABLE WHERE NAME_ID = ") + Sql::quote(name)) > 0;
@@ -27,7 +26,8 @@ bool WriteSetting(const QString& name, const QString& value)
                                : QStringLiteral("INSERT INTO SYS_ID_TABLE(NAME_ID,AUTO_ID) VALUES(%1,%2)")
                                      .arg(Sql::quote(name), Sql::quote(value));
     if (!ExecSql(sql)) {
-        ShowWarning(QStringLiteral("参数保存过程发生错误"));
+        if (error)
+            *error = QStringLiteral("参数保存过程发生错误");
         return false;
     }
     return true;

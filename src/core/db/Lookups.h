@@ -6,8 +6,8 @@
 
 bool SettingIsOn(const QString& name);
 QString ReadSetting(const QString& name);
-// Shows "参数保存过程发生错误" and keeps the old value when the statement fails.
-bool WriteSetting(const QString& name, const QString& value);
+// Keeps the old value when the statement fails, with "参数保存过程发生错误" in error.
+bool WriteSetting(const QString& name, const QString& value, QString* error = nullptr);
 // AppContext.NumberingScheme from "分类编号" (0 when empty).
 int LoadNumberingScheme();
 // ReminderField and ReminderDays of the context from "提醒字段" and "提醒天数".

@@ -63,17 +63,19 @@ QString rowCondition(const QString& userId, int groupId, int programId)
 } // namespace
 
 bool GetProgramRights(const QString& groupName, const QString& programName, ProgramRights& rights,
-                      const QString& userId)
+                      const QString& userId, QString* error)
 {
     rights = ProgramRights();
     const int group = Rights::groupId(groupName);
     if (group == 0) {
-        ShowWarning(groupName + QStringLiteral("程序组找不到"));
+        if (error)
+            *error = groupName + QStringLiteral("程序组找不到");
         return false;
     }
     const int program = Rights::programId(group, programName);
     if (program == 0) {
-        ShowWarning(groupName + QStringLiteral("程序找不到"));
+        if (error)
+            *error = groupName + QStringLiteral("程序找不到");
         return false;
     }
     QStringList columns;
@@ -93,10 +95,10 @@ bool GetProgramRights(const QString& groupName, const QString& programName, Prog
     return true;
 }
 
-bool HasProgramRight(const QString& groupName, const QString& programName, const QString& userId)
+bool HasProgramRight(const QString& groupName, const QString& programName, const QString& userId, QString* error)
 {
     ProgramRights rights;
-    GetProgramRights(groupName, programName, rights, userId);
+    GetProgramRights(groupName, programName, rights, userId, error);
     return rights.browse;
 }
 

@@ -29,12 +29,13 @@ int programId(int groupId, const QString& programName);
 
 } // namespace Rights
 
-// All seven flags of a user for a program. A group or program without a row shows group + "程序组找不到"
-// or group + "程序找不到" and gives no rights; so does a user without a rights row (silently).
+// All seven flags of a user for a program. A group or program without a row gives no rights, with
+// group + "程序组找不到" or group + "程序找不到" in error; so does a user without a rights row (error empty).
 bool GetProgramRights(const QString& groupName, const QString& programName, ProgramRights& rights,
-                      const QString& userId);
+                      const QString& userId, QString* error = nullptr);
 // The browse right, which decides whether the program's window may be opened at all.
-bool HasProgramRight(const QString& groupName, const QString& programName, const QString& userId);
+bool HasProgramRight(const QString& groupName, const QString& programName, const QString& userId,
+                     QString* error = nullptr);
 // "您没有在程序\"" + program + "\"中的权限"
 QString noRightMessage(const QString& programName);
 

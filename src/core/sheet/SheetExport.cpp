@@ -2,7 +2,6 @@
 
 #include "core/common/Files.h"
 #include "core/common/Gbk.h"
-#include "core/common/MessageSink.h"
 #include "core/db/Database.h"
 #include "core/sheet/CellText.h"
 #include "core/sheet/SheetWriter.h"
@@ -162,12 +161,13 @@ QString valueText(const QVariant& value)
 
 bool exportToXlsx(const QString& path, const QString& reportName, bool id, ExportRows* dataSet,
                   const TExcelFieldArray& columns, const TExcelFieldArray& headings, const TExcelFieldArray& closings,
-                  QString* detail)
+                  QString* error, QString* detail)
 {
     auto refuse = [&](const QString& message, const QString& why = QString()) {
         if (detail)
             *detail = why.isEmpty() ? message : why;
-        ShowWarning(message);
+        if (error)
+            *error = message;
         return false;
     };
     if (!dataSet || !dataSet->isOpen())

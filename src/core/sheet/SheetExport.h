@@ -61,11 +61,11 @@ bool needsTextFormat(const QString& value);
 // The text of a field value as the export and the lists show it (numbers at 15 significant digits).
 QString valueText(const QVariant& value);
 
-// Writes the export to path (under a temporary name, renamed when complete). Every failure is shown as a
-// warning with the export's own message and gives false; detail, when given, gets the underlying reason.
+// Writes the export to path (under a temporary name, renamed when complete). Every failure gives false with
+// the export's own message in error, for the screen to show; detail, when given, gets the underlying reason.
 bool exportToXlsx(const QString& path, const QString& reportName, bool id, ExportRows* dataSet,
                   const TExcelFieldArray& columns, const TExcelFieldArray& headings, const TExcelFieldArray& closings,
-                  QString* detail = nullptr);
+                  QString* error, QString* detail = nullptr);
 
 // True when sql is exactly one statement, a SELECT (or WITH … SELECT) that changes nothing, on the
 // program's connection.

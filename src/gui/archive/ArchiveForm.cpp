@@ -655,9 +655,17 @@ void TArchiveForm::setReminderField()
     for (const ArchiveFields::Field& f : std::as_const(m_fields))
         if (ArchiveFields::isDateType(f.type))
             captions << f.caption;
+    // A setting the database refuses is named and the reminder stays as it was.
+    auto save = [](const QString& name, const QString& value) {
+        QString error;
+        if (WriteSetting(name, value, &error))
+            return true;
+        ShowWarning(error);
+        return false;
+    };
     if (captions.isEmpty()) {
         ShowWarning(QStringLiteral("档案字段没有日期字段,不能设置提醒字段"));
-        WriteSetting(QStringLiteral("提醒字段"), QStringLiteral("否"));
+        save(QStringLiteral("提醒字段"), QStringLiteral("否"));
         AppContext::instance().ReminderField.clear();
         return;
     }
@@ -674,13 +682,13 @@ void TArchiveForm::setReminderField()
     AppContext& ctx = AppContext::instance();
     // An empty choice turns the reminder off.
     if (column.isEmpty()) {
-        if (WriteSetting(QStringLiteral("提醒字段"), QStringLiteral("否")))
+        if (save(QStringLiteral("提醒字段"), QStringLiteral("否")))
             ctx.ReminderField.clear();
         return;
     }
     const int days = dialog.days();
-    if (WriteSetting(QStringLiteral("提醒名称"), chosen) && WriteSetting(QStringLiteral("提醒字段"), column) &&
-        WriteSetting(QStringLiteral("提醒天数"), QString::number(days))) {
+    if (save(QStringLiteral("提醒名称"), chosen) && save(QStringLiteral("提醒字段"), column) &&
+        save(QStringLiteral("提醒天数"), QString::number(days))) {
         ctx.ReminderField = column;
         ctx.ReminderDays = days;
     }

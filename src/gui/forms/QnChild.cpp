@@ -1,6 +1,7 @@
 #include "gui/forms/QnChild.h"
 
 #include "core/common/AppError.h"
+#include "core/common/MessageSink.h"
 #include "core/db/Database.h"
 #include "core/query/QnQuery.h"
 #include "gui/forms/QnMain.h"
@@ -142,7 +143,11 @@ int TQnChild::ShowChild(int placement)
 bool TQnChild::GetProgramRights(const QString& groupName, const QString& programName, ProgramRights& rights,
                                 const QString& userId) const
 {
-    return ::GetProgramRights(groupName, programName, rights, userId);
+    QString error;
+    const bool found = ::GetProgramRights(groupName, programName, rights, userId, &error);
+    if (!error.isEmpty())
+        ShowWarning(error);
+    return found;
 }
 
 QString TQnChild::GetRight(const QString& userId, int groupId, int rightIndex, int programId) const

@@ -46,13 +46,21 @@ TQnMain* TQnMain::instance()
 
 bool TQnMain::HasProgramRight(const QString& groupName, const QString& programName, const QString& userId) const
 {
-    return ::HasProgramRight(groupName, programName, userId);
+    QString error;
+    const bool right = ::HasProgramRight(groupName, programName, userId, &error);
+    if (!error.isEmpty())
+        ShowWarning(error);
+    return right;
 }
 
 bool TQnMain::GetProgramRights(const QString& groupName, const QString& programName, ProgramRights& rights,
                                const QString& userId) const
 {
-    return ::GetProgramRights(groupName, programName, rights, userId);
+    QString error;
+    const bool found = ::GetProgramRights(groupName, programName, rights, userId, &error);
+    if (!error.isEmpty())
+        ShowWarning(error);
+    return found;
 }
 
 QAction* TQnMain::windowsMenuAction() const

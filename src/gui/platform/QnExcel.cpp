@@ -49,8 +49,11 @@ void TQnExcel::ExportToExcel(const TExcelFieldArray& columns, const TExcelFieldA
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = folder.filePath(fileNameFor(m_reportName) + QLatin1Char('-') + stamp + QLatin1Char('-') +
                                QString::number(n) + QStringLiteral(".xlsx"));
-    if (!SheetExport::exportToXlsx(path, m_reportName, m_id, rows, columns, headings, closings))
+    QString error;
+    if (!SheetExport::exportToXlsx(path, m_reportName, m_id, rows, columns, headings, closings, &error)) {
+        ShowWarning(error);
         return;
+    }
     m_lastFile = path;
     if (!DesktopServices::openDocument(path))
         ShowWarning(QStringLiteral("没有找到能打开电子表格的程序，数据已导出到文件：") +

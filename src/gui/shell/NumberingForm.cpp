@@ -1,6 +1,7 @@
 #include "gui/shell/NumberingForm.h"
 
 #include "core/common/AppContext.h"
+#include "core/common/MessageSink.h"
 #include "core/db/Lookups.h"
 #include "gui/shell/ShellStyle.h"
 
@@ -109,13 +110,18 @@ void NumberingForm::keyPressEvent(QKeyEvent* event)
 void NumberingForm::confirm()
 {
     auto flag = [](bool on) { return on ? Yes : No; };
-    WriteSetting(QStringLiteral("档案编号"), flag(m_archiveId->isChecked()));
-    WriteSetting(QStringLiteral("档案明细编号"), flag(m_detailId->isChecked()));
-    WriteSetting(QStringLiteral("档案借阅编号"), flag(m_lendId->isChecked()));
-    WriteSetting(QStringLiteral("过期未还提醒"), flag(m_overdue->isChecked()));
-    WriteSetting(QStringLiteral("不自动数据备份"), flag(!m_backup->isChecked()));
+    auto write = [](const QString& name, const QString& value) {
+        QString error;
+        if (!WriteSetting(name, value, &error))
+            ShowWarning(error);
+    };
+    write(QStringLiteral("档案编号"), flag(m_archiveId->isChecked()));
+    write(QStringLiteral("档案明细编号"), flag(m_detailId->isChecked()));
+    write(QStringLiteral("档案借阅编号"), flag(m_lendId->isChecked()));
+    write(QStringLiteral("过期未还提醒"), flag(m_overdue->isChecked()));
+    write(QStringLiteral("不自动数据备份"), flag(!m_backup->isChecked()));
     const int scheme = std::max(0, m_scheme->checkedId());
-    WriteSetting(QStringLiteral("分类编号"), QString::number(scheme));
+    write(QStringLiteral("分类编号"), QString::number(scheme));
     AppContext::instance().NumberingScheme = scheme;
     accept();
 }

@@ -47,8 +47,10 @@ private slots:
         QVERIFY2(env.ok(), qPrintable(env.error()));
         QVERIFY(WriteSetting(QStringLiteral("提醒名称"), QStringLiteral("到期日期")));
         RecordingSink sink;
-        QVERIFY(!WriteSetting(QStringLiteral("提醒名称"), QString(300, QLatin1Char('x'))));
-        QCOMPARE(sink.texts(), QStringList{QStringLiteral("参数保存过程发生错误")});
+        QString error;
+        QVERIFY(!WriteSetting(QStringLiteral("提醒名称"), QString(300, QLatin1Char('x')), &error));
+        QCOMPARE(error, QStringLiteral("参数保存过程发生错误"));
+        QVERIFY(sink.texts().isEmpty()); // the screen shows it
         QCOMPARE(ReadSetting(QStringLiteral("提醒名称")), QStringLiteral("到期日期"));
     }
 

@@ -46,14 +46,15 @@ Grid readGrid(const QString& path, QList<QList<SheetReader::CellInfo>>* kinds = 
 }
 
 bool exportRecords(const QString& path, bool id, const TExcelFieldArray& columns, const TExcelFieldArray& headings,
-                   const TExcelFieldArray& closings, const QString& sql = Records, const QString& name = "档案")
+                   const TExcelFieldArray& closings, const QString& sql = Records, const QString& name = "档案",
+                   QString* error = nullptr)
 {
     QSqlQuery q(Database::db());
     q.setForwardOnly(true);
     if (!q.exec(sql))
         return false;
     SqlQueryRows rows(&q);
-    return SheetExport::exportToXlsx(path, name, id, &rows, columns, headings, closings);
+    return SheetExport::exportToXlsx(path, name, id, &rows, columns, headings, closings, error);
 }
 
 } // namespace
@@ -181,11 +182,13 @@ private slots:
         QVERIFY(env.ok());
         RecordingSink sink;
         const QString path = env.path("refused.xlsx");
+        QString error;
         if (sql.isEmpty())
-            QVERIFY(!SheetExport::exportToXlsx(path, name, false, nullptr, columns, {}, {}));
+            QVERIFY(!SheetExport::exportToXlsx(path, name, false, nullptr, columns, {}, {}, &error));
         else
-            QVERIFY(!exportRecords(path, false, columns, {}, {}, sql, name));
-        QCOMPARE(sink.texts(), QStringList{message});
+            QVERIFY(!exportRecords(path, false, columns, {}, {}, sql, name, &error));
+        QCOMPARE(error, message);
+        QVERIFY(sink.texts().isEmpty()); // the screen shows it
         QVERIFY(!QFile::exists(path));
         QCOMPARE(QDir(env.path("")).entryList({"*.xlsx*", ".*.xlsx.*"}, QDir::Files | QDir::Hidden), QStringList());
     }

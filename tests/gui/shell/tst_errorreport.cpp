@@ -87,10 +87,10 @@ private slots:
             ReportException(EAbort());
             break;
         case 4:
-            ReportException(ERangeError(QStringLiteral("列表索引越界")));
+            ReportException(EQnError(QStringLiteral("ERangeError"), QStringLiteral("列表索引越界")));
             break;
         case 5:
-            ReportException(EDatabaseError(QStringLiteral("数据集没有打开")));
+            ReportException(EQnError(QStringLiteral("EDatabaseError"), QStringLiteral("数据集没有打开")));
             break;
         default:
             ReportException(std::runtime_error("boom"));

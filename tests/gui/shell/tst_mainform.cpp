@@ -292,19 +292,21 @@ private slots:
 
     void rightsLookupMessages()
     {
+        // The window's controller shows what the lookup found missing.
+        TestProgramForm form;
+        TQnChild* child = TQnChild::of(&form);
         ProgramRights rights;
-        QVERIFY(!GetProgramRights(QStringLiteral("不存在"), QStringLiteral("档案资料录入编辑管理"), rights,
-                                  QStringLiteral("A01")));
-        QVERIFY(!GetProgramRights(QStringLiteral("档案管理"), QStringLiteral("不存在"), rights, QStringLiteral("A01")));
+        QVERIFY(!child->GetProgramRights(QStringLiteral("不存在"), QStringLiteral("档案资料录入编辑管理"), rights,
+                                         QStringLiteral("A01")));
+        QVERIFY(!child->GetProgramRights(QStringLiteral("档案管理"), QStringLiteral("不存在"), rights,
+                                         QStringLiteral("A01")));
         QCOMPARE(ShellTest::messages(), (QStringList{"不存在程序组找不到", "档案管理程序找不到"}));
-        QVERIFY(GetProgramRights(QStringLiteral("档案管理"), QStringLiteral("档案资料录入编辑管理"), rights,
-                                 QStringLiteral("A01")));
+        QVERIFY(child->GetProgramRights(QStringLiteral("档案管理"), QStringLiteral("档案资料录入编辑管理"), rights,
+                                        QStringLiteral("A01")));
         QVERIFY(rights.add && rights.browse && rights.documents);
         QVERIFY(!HasProgramRight(QStringLiteral("档案管理"), QStringLiteral("档案资料录入编辑管理"),
                                  QStringLiteral("' OR '1'='1")));
 
-        TestProgramForm form;
-        TQnChild* child = TQnChild::of(&form);
         QCOMPARE(child->GetRight(QStringLiteral("NEW"), 2, 3, 1), QStringLiteral("否"));
         QVERIFY(child->SetRight(QStringLiteral("NEW"), 2, QStringLiteral("是"), 3, 1));
         QCOMPARE(child->GetRight(QStringLiteral("NEW"), 2, 3, 1), QStringLiteral("是"));
