@@ -62,8 +62,12 @@ int runBackupDb(const QStringList& argsIn)
     Target t;
     if (!parse(args, 0, BackupUsage, &t))
         return 2;
-    if (folder.isEmpty())
-        folder = ReadRegValue(QString::fromLatin1(MachineSettings::KeyBackupFolder)).trimmed();
+    if (folder.isEmpty()) {
+        QString settingsError;
+        folder = ReadRegValue(QString::fromLatin1(MachineSettings::KeyBackupFolder), &settingsError).trimmed();
+        if (!settingsError.isEmpty())
+            cliErr(settingsError + QLatin1Char('\n'));
+    }
     if (folder.isEmpty()) {
         cliErr(QStringLiteral("没有指定保存备份文件的位置,不能备份数据 (请用 --to FOLDER)\n"));
         return 1;

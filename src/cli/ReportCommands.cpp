@@ -193,10 +193,15 @@ int runReport(const QStringList& argsIn)
             rt.setTitle(title.isEmpty() ? QFileInfo(file).fileName() : title);
             rt.setAddSpace(addSpace);
             rt.setDefaultDataSet(&rows);
-            if (status == 0 && !rt.setReportFile(file))
+            if (status == 0 && !rt.setReportFile(file)) {
+                cliErr(rt.errorText() + QLatin1Char('\n'));
                 status = 1;
+            }
             if (status == 0) {
-                if (rt.writePdf(pdf, &error)) {
+                const bool written = rt.writePdf(pdf, &error);
+                for (const QString& warning : rt.warnings())
+                    cliErr(warning + QLatin1Char('\n'));
+                if (written) {
                     cliOut(QStringLiteral("已生成 %1 页: %2\n").arg(rt.pageCount()).arg(pdf));
                 } else {
                     cliErr(error + QLatin1Char('\n'));

@@ -1225,12 +1225,9 @@ void TQnBackupFile::reportError()
 {
     if (m_errorCode == 0)
         return;
+    // Without a handler the caller reads ErrorCode() and errorString() afterwards.
     if (OnError)
         OnError(this, m_errorCode, errorText(m_errorCode));
-    else if (m_errorDetail.isEmpty())
-        ShowError(errorText(m_errorCode));
-    else
-        ShowError(errorText(m_errorCode) + QLatin1Char('\n') + m_errorDetail);
 }
 
 bool TQnBackupFile::progress(const QString& fileName, qint64 done, qint64 total)

@@ -1,7 +1,5 @@
 #include "core/common/MachineSettings.h"
 
-#include "core/common/MessageSink.h"
-
 #include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
@@ -34,31 +32,33 @@ QString filePath()
 
 } // namespace MachineSettings
 
-bool WriteRegValue(const QString& name, const QString& value)
+bool WriteRegValue(const QString& name, const QString& value, QString* error)
 {
     QSettings s = settings();
     s.setValue(name, value);
     s.sync();
     if (s.status() != QSettings::NoError || !s.isWritable()) {
-        ShowWarning(QStringLiteral("注册表打开错误"));
+        if (error)
+            *error = QString::fromUtf8(MachineSettings::OpenError);
         return false;
     }
     return true;
 }
 
-QString ReadRegValue(const QString& name)
+QString ReadRegValue(const QString& name, QString* error)
 {
     QSettings s = settings();
     if (s.status() != QSettings::NoError) {
-        ShowWarning(QStringLiteral("注册表打开错误"));
+        if (error)
+            *error = QString::fromUtf8(MachineSettings::OpenError);
         return {};
     }
     return s.value(name).toString();
 }
 
-QString ReadRegInt(const QString& name)
+QString ReadRegInt(const QString& name, QString* error)
 {
-    const QString v = ReadRegValue(name).trimmed();
+    const QString v = ReadRegValue(name, error).trimmed();
     static const QRegularExpression whole(QStringLiteral("^[-+]?\\d+$"));
     return whole.match(v).hasMatch() ? v : QString();
 }

@@ -1,6 +1,5 @@
 #include "core/common/ValueFormat.h"
 
-#include "core/common/MessageSink.h"
 #include "core/common/Numbers.h"
 
 #include <QStringList>
@@ -117,7 +116,7 @@ QString group(const QString& g)
 
 } // namespace
 
-QString MoneyToChinese(const QString& text)
+QString MoneyToChinese(const QString& text, QString* error)
 {
     QString t = text.trimmed();
     if (t.isEmpty())
@@ -139,7 +138,8 @@ QString MoneyToChinese(const QString& text)
     QString intText;
     const int n = int(intDigits.size());
     if (n > 12) {
-        ShowWarning(QStringLiteral("所处理数据超出范围!"));
+        if (error)
+            *error = QStringLiteral("所处理数据超出范围!");
     } else if (n <= 4) {
         intText = intDigits == QLatin1String("0") ? QString() : group(intDigits);
     } else if (n <= 8) {

@@ -121,8 +121,8 @@ bool init(const QString& installDir, QString* error)
         return false;
     if (!installTemplates(dbDir, error))
         return false;
-    if (!WriteRegValue(QString::fromLatin1(MachineSettings::KeyArchivesLink), QDir(dbDir).absolutePath()))
-        return fail(QStringLiteral("注册表打开错误"));
+    if (!WriteRegValue(QString::fromLatin1(MachineSettings::KeyArchivesLink), QDir(dbDir).absolutePath(), error))
+        return false;
     return true;
 }
 

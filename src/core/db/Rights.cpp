@@ -1,6 +1,5 @@
 #include "core/db/Rights.h"
 
-#include "core/common/MessageSink.h"
 #include "core/db/FunLib.h"
 #include "core/db/Sql.h"
 

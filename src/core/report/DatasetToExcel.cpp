@@ -2,7 +2,6 @@
 
 #include "core/common/Files.h"
 #include "core/common/Gbk.h"
-#include "core/common/MessageSink.h"
 #include "core/report/ReportRowSource.h"
 
 #include <QSaveFile>
@@ -183,24 +182,17 @@ QByteArray TDatasetToExcel::records(QString* error)
     return s.bytes();
 }
 
-bool TDatasetToExcel::writeFile(const QString& path)
+bool TDatasetToExcel::writeFile(const QString& path, QString* message)
 {
-    QString error;
-    const QByteArray bytes = records(&error);
-    if (bytes.isEmpty()) {
-        ShowWarning(error);
-        return false;
+    QString text;
+    const QByteArray bytes = records(&text);
+    bool ok = !bytes.isEmpty() && checkOutputFile(path, &text);
+    if (ok) {
+        QSaveFile f(path);
+        ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+        text = (ok ? QStringLiteral("数据成功导出到：") : QStringLiteral("不能写入文件：")) + path;
     }
-    QString why;
-    if (!checkOutputFile(path, &why)) {
-        ShowWarning(why);
-        return false;
-    }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        ShowWarning(QStringLiteral("不能写入文件：") + path);
-        return false;
-    }
-    ShowWarning(QStringLiteral("数据成功导出到：") + path);
-    return true;
+    if (message)
+        *message = text;
+    return ok;
 }

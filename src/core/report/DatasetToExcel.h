@@ -25,8 +25,9 @@ public:
     QList<Entry> columns;
     QList<Entry> closings;
 
-    // Replaces path with the worksheet; reports "没有数据源", "没有数据" or "数据成功导出到：" + path.
-    bool writeFile(const QString& path);
+    // Replaces path with the worksheet. message gets what the screen tells the user: "没有数据源", "没有数据",
+    // "不能写入文件：" + path, or on success "数据成功导出到：" + path.
+    bool writeFile(const QString& path, QString* message = nullptr);
     // The worksheet records; empty (with the message in error) when there is nothing to write.
     QByteArray records(QString* error);
 

@@ -2,7 +2,6 @@
 
 #include "core/common/Clock.h"
 #include "core/common/Files.h"
-#include "core/common/MessageSink.h"
 #include "core/common/PdfText.h"
 #include "core/common/ValueFormat.h"
 #include "core/report/ReportRowSource.h"
@@ -27,6 +26,8 @@ ReportPrintHost* g_host = nullptr;
 
 const QString BuildFailed = QStringLiteral("形成报表时发生错误，请检查各项参数与模板设置等是否正确");
 const QString NoRecords = QStringLiteral("没有数据记录");
+const QString OpenFailed = QStringLiteral("打开报表错误");
+const QString NoPrinter = QStringLiteral("未安装打印机");
 const QString SumFailed = QStringLiteral("统计时发生错误，请检查模板设置是否正确");
 
 using Sums = std::array<double, TReportRunTime::SumColumns>;
@@ -109,10 +110,10 @@ QString groupThousands(const QString& digits)
 
 } // namespace
 
-QString formatReportNumber(double value, const QString& format)
+QString formatReportNumber(double value, const QString& format, QString* error)
 {
     if (format == QStringLiteral("大写金额"))
-        return MoneyToChinese(formatHalfUp(value, 2));
+        return MoneyToChinese(formatHalfUp(value, 2), error);
     if (format.isEmpty())
         return ReportRowSource::numberText(value);
     const qsizetype point = format.indexOf(QLatin1Char('.'));
@@ -180,8 +181,17 @@ struct TReportRunTime::Builder
     {
         if (!warned.contains(text)) {
             warned.insert(text);
-            ShowWarning(text);
+            rt.m_warnings << text;
         }
+    }
+
+    QString number(double value, const QString& format)
+    {
+        QString error;
+        const QString text = formatReportNumber(value, format, &error);
+        if (!error.isEmpty())
+            warnOnce(error);
+        return text;
     }
 
     bool resolve()
@@ -241,7 +251,7 @@ struct TReportRunTime::Builder
             bool ok = false;
             const double d = v.toDouble(&ok);
             if (ok && !c->displayFormat().isEmpty()) {
-                c->setText(formatReportNumber(d, c->displayFormat()));
+                c->setText(number(d, c->displayFormat()));
                 return;
             }
         }
@@ -402,10 +412,10 @@ struct TReportRunTime::Builder
             c->setText(QStringLiteral("第 %1-%2 页").arg(count).arg(page));
         else if (up.startsWith(QStringLiteral("`SUMPAGE("))) {
             const double v = evalSum(text, p.pageSums, true);
-            c->setText(v == 0 ? QString() : formatReportNumber(v, c->displayFormat()));
+            c->setText(v == 0 ? QString() : number(v, c->displayFormat()));
         } else if (up.startsWith(QStringLiteral("`SUM("))) {
             const double v = evalSum(text, p.grand, false);
-            c->setText(v == 0 ? QStringLiteral("0") : formatReportNumber(v, c->displayFormat()));
+            c->setText(v == 0 ? QStringLiteral("0") : number(v, c->displayFormat()));
         } else {
             c->setText(QString());
         }
@@ -487,7 +497,7 @@ struct TReportRunTime::Builder
                 bool ok = false;
                 const double d = ds->value(r.field).toDouble(&ok);
                 if (ok && !tc->displayFormat().isEmpty())
-                    return formatReportNumber(d, tc->displayFormat());
+                    return number(d, tc->displayFormat());
             }
             return ds->displayText(r.field);
         }
@@ -518,7 +528,7 @@ struct TReportRunTime::Builder
     bool paginate()
     {
         if (!resolve()) {
-            ShowWarning(BuildFailed);
+            rt.m_error = BuildFailed;
             return false;
         }
         announceFields();
@@ -641,7 +651,7 @@ struct TReportRunTime::Builder
             }
             // The row opens the next page (with its number); a page that cannot hold one row stops the report.
             if (page.count == 0) {
-                ShowWarning(NoRecords);
+                rt.m_error = NoRecords;
                 return false;
             }
             emitPlan(page);
@@ -649,7 +659,7 @@ struct TReportRunTime::Builder
             rowsH = 0;
         }
         if (page.count == 0) {
-            ShowWarning(NoRecords);
+            rt.m_error = NoRecords;
             return false;
         }
         if (rt.m_addSpace && headH + rowsH + f2H <= avail)
@@ -759,7 +769,7 @@ bool TReportRunTime::setReportFile(const QString& path)
         return true;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        ShowWarning(QStringLiteral("打开报表错误"));
+        m_error = OpenFailed;
         return false;
     }
     return loadTemplate(f.readAll());
@@ -769,7 +779,7 @@ bool TReportRunTime::loadTemplate(const QByteArray& stream)
 {
     TReportControl probe;
     if (probe.read(stream) != TReportControl::ReadResult::Ok) {
-        ShowWarning(QStringLiteral("打开报表错误"));
+        m_error = OpenFailed;
         return false;
     }
     m_builder.reset();
@@ -916,6 +926,8 @@ void TReportRunTime::endWalk() const
 bool TReportRunTime::buildPages()
 {
     m_builder.reset();
+    m_error.clear();
+    m_warnings.clear();
     if (m_dataSets.isEmpty())
         applyCommands();
     beginWalk();
@@ -1105,7 +1117,7 @@ bool TReportRunTime::writePdf(const QString& path, QString* error)
 {
     if (!m_builder && !buildPages()) {
         if (error)
-            *error = BuildFailed;
+            *error = m_error;
         return false;
     }
     if (!checkOutputFile(path, error))
@@ -1147,7 +1159,7 @@ bool TReportRunTime::Preview(int startPage)
         applyCommands();
     ReportPrintHost* host = ReportPrintHost::instance();
     if (!host) {
-        ShowWarning(QStringLiteral("未安装打印机"));
+        m_error = NoPrinter;
         return false;
     }
     return host->preview(*this, startPage);
@@ -1159,7 +1171,7 @@ bool TReportRunTime::Print(bool showDialog)
         applyCommands();
     ReportPrintHost* host = ReportPrintHost::instance();
     if (!host) {
-        ShowWarning(QStringLiteral("未安装打印机"));
+        m_error = NoPrinter;
         return false;
     }
     return host->print(*this, showDialog);

@@ -53,7 +53,8 @@ public:
     explicit TReportRunTime(QObject* parent = nullptr);
     ~TReportRunTime() override;
 
-    // The template. Assigning a file loads it at once ("打开报表错误" when it cannot be read).
+    // The template. Assigning a file loads it at once (false with "打开报表错误" in errorText() when it cannot
+    // be read).
     QString ReportFile() const { return m_reportFile; }
     bool setReportFile(const QString& path);
     // A template stream held elsewhere (a template table's blob, the designer's memory stream).
@@ -89,9 +90,12 @@ public:
     void setAddSpace(bool on) { m_addSpace = on; }
 
     // Counts the pages: one measuring pass over the records gives every page its records and sums; the
-    // pages themselves are built when they are shown, printed or written. A failure has been shown to the
-    // user.
+    // pages themselves are built when they are shown, printed or written. On failure errorText() says why;
+    // warnings() holds what the template got wrong (each once, told while counting), whether or not the
+    // pages were counted. The screen shows both.
     bool buildPages();
+    QString errorText() const { return m_error; }
+    QStringList warnings() const { return m_warnings; }
     int pageCount() const;
     // Page index (from 0) built from the current data, as a template stream or into a control.
     QByteArray pageStream(int index) const;
@@ -115,7 +119,7 @@ public:
     // Builds the pages (when not built yet) and writes them to a PDF file (temporary name, then renamed).
     bool writePdf(const QString& path, QString* error = nullptr);
 
-    // Through the installed host; without one: "未安装打印机".
+    // Through the installed host; without one they give false with "未安装打印机" in errorText().
     bool Preview(int startPage = 1);
     bool Print(bool showDialog = true);
 
@@ -148,8 +152,10 @@ private:
     mutable int m_walkDepth = 0;
     mutable QSet<ReportRowSource*> m_walked;
     mutable QHash<ReportRowSource*, int> m_walkPositions;
+    QString m_error;
+    QStringList m_warnings;
 };
 
 // Number of a display format: "0", "0.0", "0.00", "0,.00", "0,.000", "0,.0000" (decimals after the point, a
 // comma anywhere groups thousands) or "大写金额" (capital money numerals). An empty format gives the plain number.
-QString formatReportNumber(double value, const QString& format);
+QString formatReportNumber(double value, const QString& format, QString* error = nullptr);

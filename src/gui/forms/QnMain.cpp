@@ -267,7 +267,10 @@ bool TQnMain::Start(SingleInstance* guard)
 
 QString TQnMain::ReadBackgroundPicture() const
 {
-    const QString path = ReadRegValue(m_imageFile).trimmed();
+    QString error;
+    const QString path = ReadRegValue(m_imageFile, &error).trimmed();
+    if (!error.isEmpty())
+        ShowWarning(error);
     return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
 }
 

@@ -77,14 +77,20 @@ QString TQnBackup::pickFolder(const QString& valueName)
     if (!m_dirDialog->Execute())
         return QString();
     const QString folder = withSlash(m_dirDialog->FolderName());
-    if (!WriteRegValue(valueName, folder))
+    QString error;
+    if (!WriteRegValue(valueName, folder, &error)) {
+        ShowWarning(error);
         return QString();
+    }
     return folder;
 }
 
 QString TQnBackup::GetBackupFolder(const QString& valueName, bool confirm)
 {
-    const QString stored = withSlash(ReadRegValue(valueName).trimmed());
+    QString error;
+    const QString stored = withSlash(ReadRegValue(valueName, &error).trimmed());
+    if (!error.isEmpty())
+        ShowWarning(error);
     if (confirm) {
         if (!stored.isEmpty() && AskYesNo(QStringLiteral("是否备份文件保存到:") + QLatin1Char('\n') + stored))
             return stored;
@@ -235,7 +241,11 @@ bool TQnBackup::RestoreFromMenu()
     // Afterwards the program holds its database folder again, the restored database or the one it had:
     // nobody else may take it, and with the login made void below no window opens until the next start.
     const auto reopen = [&folder] { Database::open(folder); };
-    const QString stored = ReadRegValue(QString::fromLatin1(MachineSettings::KeyBackupFolder)).trimmed();
+    QString settingsError;
+    const QString stored =
+        ReadRegValue(QString::fromLatin1(MachineSettings::KeyBackupFolder), &settingsError).trimmed();
+    if (!settingsError.isEmpty())
+        ShowWarning(settingsError);
     const QString file = DesktopServices::getOpenFileName(m_owner, QStringLiteral("选择备份文件"), stored,
                                                           QStringLiteral("备份文件 (*备份文件);;所有文件 (*)"));
     if (file.isEmpty()) {

@@ -72,6 +72,10 @@ bool buildWithNotice(TReportRunTime& runTime, QWidget* parent)
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const bool ok = runTime.buildPages();
     notice.hide();
+    for (const QString& warning : runTime.warnings())
+        ShowWarning(warning);
+    if (!ok)
+        ShowWarning(runTime.errorText());
     return ok;
 }
 

@@ -16,7 +16,8 @@ bool hasPrinter();
 // Tests: replaces the system print dialog (it sets up the printer, a PDF file for instance, and says
 // whether to print) and stands for an installed printer. An empty function restores the dialog.
 void setPrintDialogHook(std::function<bool(QPrinter& printer, int pageCount)> hook);
-// Builds the pages while the small "提示" window says so.
+// Builds the pages while the small "提示" window says so, then shows what the build reported: the
+// template's warnings and, when it failed, why.
 bool buildWithNotice(TReportRunTime& runTime, QWidget* parent);
 // The printer's paper from the template: paper size and orientation (user-defined paper: the page size).
 void preparePrinter(QPrinter& printer, const TReportControl& tpl);

@@ -160,7 +160,9 @@ void EnrolForm::confirm()
     ctx.UserId = id;
     // Nothing chooses an input method here: the context and the machine setting start empty.
     ctx.ImeName.clear();
-    WriteRegValue(QString::fromLatin1(MachineSettings::KeyIme), QString());
+    QString settingsError;
+    if (!WriteRegValue(QString::fromLatin1(MachineSettings::KeyIme), QString(), &settingsError))
+        ShowWarning(settingsError);
     ctx.JustEnrolled = true;
     ctx.CompanyName = company;
 

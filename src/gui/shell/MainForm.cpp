@@ -435,7 +435,10 @@ void MainForm::readSettings()
     auto* client = static_cast<ClientPanel*>(m_client);
     const QString picture = m_qnMain->ReadBackgroundPicture();
     client->picture = picture.isEmpty() ? QPixmap() : QPixmap(picture);
-    const QString colour = ReadRegInt(QString::fromLatin1(MachineSettings::KeyColor));
+    QString error;
+    const QString colour = ReadRegInt(QString::fromLatin1(MachineSettings::KeyColor), &error);
+    if (!error.isEmpty())
+        ShowWarning(error);
     if (!colour.isEmpty())
         client->colour = fromWindowsColour(colour.toLongLong());
     client->update();

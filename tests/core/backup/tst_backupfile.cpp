@@ -499,8 +499,8 @@ private slots:
         QCOMPARE(errors.texts, QStringList{QStringLiteral("不能写备份的文件")});
     }
 
-    // Without OnError the message goes to the error box.
-    void errorBoxWithoutHandler()
+    // Without OnError nothing is shown: the message waits in errorString() for the screen.
+    void errorWithoutHandler()
     {
         QTemporaryDir dir;
         const QString archive = dir.filePath(QStringLiteral("bad.bak"));
@@ -509,9 +509,9 @@ private slots:
         RecordingSink sink;
         TQnBackupFile restore;
         QVERIFY(!restore.Restore(archive, dir.filePath(QStringLiteral("out"))));
-        QCOMPARE(sink.entries().size(), 1);
-        QCOMPARE(sink.entries().first().kind, RecordingSink::Entry::Error);
-        QCOMPARE(sink.last(), QStringLiteral("无效的备份文件"));
+        QVERIFY(sink.entries().isEmpty());
+        QVERIFY(restore.ErrorCode() != 0);
+        QCOMPARE(restore.errorString(), QStringLiteral("无效的备份文件"));
     }
 
     // Cut anywhere, the archive ends in a message, never in a crash, a hang or a half-written file: each

@@ -58,8 +58,10 @@ private slots:
     void moneyOutOfRange()
     {
         RecordingSink sink;
-        MoneyToChinese(QStringLiteral("1234567890123"));
-        QCOMPARE(sink.texts(), QStringList{QStringLiteral("所处理数据超出范围!")});
+        QString error;
+        MoneyToChinese(QStringLiteral("1234567890123"), &error);
+        QCOMPARE(error, QStringLiteral("所处理数据超出范围!"));
+        QVERIFY(sink.texts().isEmpty()); // the screen shows it
     }
 
     void rounding_data()

@@ -194,13 +194,15 @@ private slots:
         TDatasetToExcel x;
         x.Dataset = state == 0 ? nullptr : &src;
         x.columns = {{"A", "A"}};
-        QCOMPARE(x.writeFile(path), state == 3);
-        QVERIFY(sink.last().startsWith(message));
+        QString shown;
+        QCOMPARE(x.writeFile(path, &shown), state == 3);
+        QVERIFY(shown.startsWith(message));
+        QVERIFY(sink.texts().isEmpty()); // the screen shows it
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray content = f.readAll();
         if (state == 3) {
-            QCOMPARE(sink.last(), message + path);
+            QCOMPARE(shown, message + path);
             QCOMPARE(qFromLittleEndian<quint16>(content.constData()), quint16(0x0809));
         } else {
             QCOMPARE(content, QByteArray("old contents")); // a refusal leaves the file alone

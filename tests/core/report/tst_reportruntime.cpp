@@ -272,11 +272,12 @@ private slots:
         QCOMPARE(last.last()[1], totalText);
         if (pageText == QStringLiteral("3") && sumPage == QStringLiteral("<SumPage(2)>"))
             QCOMPARE(pageTexts(rt, 0)[6][1], QStringLiteral("7.5"));
+        QVERIFY(sink.entries().isEmpty()); // the screen shows the warnings
         if (warning.isEmpty()) {
-            QVERIFY(sink.entries().isEmpty());
+            QVERIFY(rt.warnings().isEmpty());
         } else {
-            // Shown once, not once per page.
-            QCOMPARE(sink.texts(), QStringList{warning});
+            // Once, not once per page.
+            QCOMPARE(rt.warnings(), QStringList{warning});
         }
     }
 
@@ -352,6 +353,25 @@ private slots:
         QCOMPARE(pageTexts(rt, 0)[0][0], text);
     }
 
+    // Capital money numerals too large for the rule are told once, while the pages are counted: before the
+    // screen shows any page, not when the page with the amount is drawn.
+    void capitalsOutOfRangeToldWhileCounting()
+    {
+        TReportControl c;
+        QCOMPARE(c.read(listTemplate(210)), TReportControl::ReadResult::Ok);
+        c.line(1)->cell(1)->setDisplayFormat(QStringLiteral("大写金额"));
+        auto src = rows(12, 1e13);
+        TReportRunTime rt;
+        rt.setPrintFields(listFields());
+        QVERIFY(rt.loadTemplate(c.saveToBytes()));
+        rt.setDefaultDataSet(src.get());
+        QVERIFY(rt.buildPages());
+        QCOMPARE(rt.warnings(), QStringList{QStringLiteral("所处理数据超出范围!")});
+        QCOMPARE(rt.pageCount(), 3);
+        pageTexts(rt, 2);
+        QCOMPARE(rt.warnings().size(), 1);
+    }
+
     void registryAndCommands()
     {
         // Data sets named by the template are found in the registry; other names fall back to the default.
@@ -416,7 +436,8 @@ private slots:
         rt.setDefaultDataSet(src.get());
         QVERIFY(!rt.buildPages());
         QCOMPARE(rt.pageCount(), 0);
-        QCOMPARE(sink.last(), message);
+        QCOMPARE(rt.errorText(), message);
+        QVERIFY(sink.entries().isEmpty());
         QCOMPARE(src->controlsDisabled(), 0);
     }
 
@@ -429,7 +450,8 @@ private slots:
         QVERIFY(rt.loadTemplate(listTemplate(80)));
         rt.setDefaultDataSet(src.get());
         QVERIFY(!rt.buildPages());
-        QCOMPARE(sink.last(), QStringLiteral("没有数据记录"));
+        QCOMPARE(rt.errorText(), QStringLiteral("没有数据记录"));
+        QVERIFY(sink.entries().isEmpty());
     }
 
     void badTemplate()
@@ -437,9 +459,11 @@ private slots:
         RecordingSink sink;
         TReportRunTime rt;
         QVERIFY(!rt.loadTemplate(QByteArray("\x01\x02\x03\x04")));
-        QCOMPARE(sink.last(), QStringLiteral("打开报表错误"));
-        QVERIFY(!rt.setReportFile(QStringLiteral("/nonexistent/BX0001")));
-        QCOMPARE(sink.last(), QStringLiteral("打开报表错误"));
+        QCOMPARE(rt.errorText(), QStringLiteral("打开报表错误"));
+        TReportRunTime fromFile;
+        QVERIFY(!fromFile.setReportFile(QStringLiteral("/nonexistent/BX0001")));
+        QCOMPARE(fromFile.errorText(), QStringLiteral("打开报表错误"));
+        QVERIFY(sink.entries().isEmpty());
     }
 
     void mergedCellsFollowTheirOwner()
@@ -601,7 +625,8 @@ private slots:
         RecordingSink sink;
         TReportRunTime rt;
         QVERIFY(!rt.Preview());
-        QCOMPARE(sink.last(), QStringLiteral("未安装打印机"));
+        QCOMPARE(rt.errorText(), QStringLiteral("未安装打印机"));
+        QVERIFY(sink.entries().isEmpty());
     }
 };
 

@@ -242,7 +242,7 @@ private slots:
         rt.setDefaultDataSet(src.get());
         ReportPrintHost::setInstance(nullptr);
         QVERIFY(!rt.Preview());
-        QCOMPARE(sink.last(), QStringLiteral("未安装打印机"));
+        QCOMPARE(rt.errorText(), QStringLiteral("未安装打印机"));
         ReportPrinting::install();
         int shownPage = 0;
         QTimer poll;
