@@ -213,7 +213,10 @@ void TArchiveForm::FormShow()
     AppContext& ctx = AppContext::instance();
     setButtonShown(Button_Other(), ctx.IsAdmin);
     m_autoNumber = SettingIsOn(QStringLiteral("档案编号"));
-    m_lendRight = HasProgramRight(QStringLiteral("档案管理"), QStringLiteral("档案借阅管理"), ctx.UserId);
+    QString rightError;
+    m_lendRight = HasProgramRight(QStringLiteral("档案管理"), QStringLiteral("档案借阅管理"), ctx.UserId, &rightError);
+    if (!rightError.isEmpty())
+        ShowWarning(rightError);
     LoadNumberingScheme();
     Query()->SetEditData({TEditData{QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), ctx.UserName},
                           TEditData{QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), ctx.LoginDate}});
