@@ -161,11 +161,12 @@ QString sqlOrder(const QString& orderBy)
     return QStringLiteral(" ORDER BY ") + Schema::orderColumn(m.captured(1));
 }
 
-QString listStatement(const Fields& fields, const QString& condition, const QString& orderBy)
+QString listStatement(const Fields& fields, const QString& condition, const QString& orderBy, const QString& table)
 {
+    const QString from = Sql::identifier(table);
     QStringList columns{QStringLiteral("(SELECT T.ARCHIVE_TYPE_NAME FROM QN_ARCHIVE_TYPE_TABLE T WHERE "
-                                       "T.ARCHIVE_TYPE_ID = QN_ARCHIVE_MASTER_TABLE.ARCHIVE_TYPE_ID) AS "
-                                       "ARCHIVE_TYPE_NAME")};
+                                       "T.ARCHIVE_TYPE_ID = %1.ARCHIVE_TYPE_ID) AS ARCHIVE_TYPE_NAME")
+                            .arg(from)};
     for (const Field& f : fields)
         if (!columns.contains(f.name))
             columns << f.name;
@@ -175,7 +176,7 @@ QString listStatement(const Fields& fields, const QString& condition, const QStr
     for (const QString& c : Schema::genericColumns())
         if (!columns.contains(c))
             columns << c;
-    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + MasterTable +
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from +
            (condition.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition) + sqlOrder(orderBy);
 }
 

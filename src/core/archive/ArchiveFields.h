@@ -68,8 +68,10 @@ QString branchCondition(const QString& typeKey);
 // The order clause as the SQL gives it: " ORDER BY column" of a text column sorts by the column's GBK sort key.
 QString sqlOrder(const QString& orderBy);
 // The list's statement: the type's name, the configured columns in their order, the audit columns, the keys
-// and the other spare columns; condition without " WHERE ", orderBy with its " ORDER BY ".
-QString listStatement(const Fields& fields, const QString& condition, const QString& orderBy);
+// and the other spare columns; condition without " WHERE ", orderBy with its " ORDER BY ". The staging table
+// has the same columns and is listed the same way.
+QString listStatement(const Fields& fields, const QString& condition, const QString& orderBy,
+                      const QString& table = MasterTable);
 
 // The configured caption of a column, empty when it is not configured.
 QString captionOf(const Fields& fields, const QString& column);

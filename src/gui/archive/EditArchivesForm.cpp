@@ -114,7 +114,7 @@ void TEditArchivesForm::FormShow()
     refreshOwnButtons();
     if (m_startAdding)
         Button_addClick();
-    else
+    else if (m_startEditing)
         button_editClick();
 }
 
@@ -159,12 +159,12 @@ void TEditArchivesForm::setScope(const QString& typeKey)
                 c.tail = scope.uniquenessTail + own;
     }
     TInsertDataArray inserts;
-    inserts << [] {
+    inserts << [this] {
         TInsertData key;
         key.fieldName = RecordKey;
         key.caption = QStringLiteral("记录编号");
         key.kind = QStringLiteral("T");
-        key.prefix = QStringLiteral("A");
+        key.prefix = m_keyPrefix;
         return key;
     }();
     const AppContext& ctx = AppContext::instance();

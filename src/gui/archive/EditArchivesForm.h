@@ -34,6 +34,10 @@ public:
     void setAutomaticNumbers(bool on) { m_autoNumber = on; }
     void setTypePicker(TSelectArchivesTypeForm* picker) { m_picker = picker; }
     void setStartAdding(bool adding) { m_startAdding = adding; }
+    // When not adding: start with an edit of the current row (true) or just show it.
+    void setStartEditing(bool editing) { m_startEditing = editing; }
+    // The letter the record keys of new rows begin with ("A" for archives).
+    void setKeyPrefix(const QString& prefix) { m_keyPrefix = prefix; }
 
     QPushButton* Button_Type() const { return m_typeButton; }
     QPushButton* Button_Copy() const { return m_copyButton; }
@@ -61,11 +65,12 @@ public slots:
 
 protected:
     void FormShow() override;
+    // The path of the current row's type (or of the current type when the row has none).
+    void updateTypePath();
 
 private:
     void buildForm();
     void setScope(const QString& typeKey);
-    void updateTypePath();
     bool openValueList(const QString& column, const QString& caption);
     bool pickDate(const QString& column);
     bool chooseType();
@@ -79,6 +84,8 @@ private:
     bool m_autoNumber = false;
     QString m_numberCondition;
     bool m_startAdding = false;
+    bool m_startEditing = true;
+    QString m_keyPrefix = QStringLiteral("A");
     bool m_built = false;
     QPointer<TSelectArchivesTypeForm> m_picker;
 

@@ -3,6 +3,7 @@
 #include "gui/archive/ArchiveForm.h"
 #include "gui/archive/ArchiveTypeForm.h"
 #include "gui/archive/CompanyForm.h"
+#include "gui/import/IntoArchiveForm.h"
 #include "gui/maintenance/DataRebuildForm.h"
 #include "gui/maintenance/DeleteDataForm.h"
 #include "gui/maintenance/QnBackup.h"
@@ -30,6 +31,10 @@ QHash<QString, ProgramWindows::Entry>& table()
         {QStringLiteral("action_ArchiveType"),
          {QStringLiteral("ArchiveTypeForm"),
           [](MainForm& main, const ProgramPreset&) -> QWidget* { return new TArchiveTypeForm(&main); },
+          {}}},
+        {QStringLiteral("action_Import"),
+         {QStringLiteral("IntoArchiveForm"),
+          [](MainForm& main, const ProgramPreset&) -> QWidget* { return new TIntoArchiveForm(&main); },
           {}}},
         {QStringLiteral("action_Company"),
          {QStringLiteral("CompanyForm"),

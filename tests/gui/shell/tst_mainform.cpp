@@ -143,7 +143,7 @@ private slots:
 
         // Screens that are not part of the program yet are shown disabled; the numbering settings are here.
         QVERIFY(!main.entry(QStringLiteral("action_LendQuery"))->isEnabled());
-        QVERIFY(!main.entry(QStringLiteral("action_Import"))->isEnabled());
+        QVERIFY(main.entry(QStringLiteral("action_Import"))->isEnabled());
         QVERIFY(main.entry(QStringLiteral("action_Backup"))->isEnabled());
         QVERIFY(main.entry(QStringLiteral("action_Numbering"))->isEnabled());
         QVERIFY(main.entry(QStringLiteral("action_Help"))->isEnabled());

@@ -1,0 +1,495 @@
+#include "gui/import/IntoArchiveForm.h"
+
+#include "gui/archive/ArchiveTypeTree.h"
+#include "gui/archive/SelectArchivesTypeForm.h"
+#include "gui/archive/SelectExcelIntoForm.h"
+#include "gui/data/QnDataSource.h"
+#include "gui/data/QnNDBGrid.h"
+#include "gui/dialogs/FindForm.h"
+#include "gui/dialogs/MessageForm.h"
+#include "gui/dialogs/QnThread.h"
+#include "gui/dialogs/SelectItemForm.h"
+#include "gui/import/EditIntoArchivesForm.h"
+#include "gui/widgets/QnTreeView.h"
+
+#include "core/common/AppContext.h"
+#include "core/common/MessageSink.h"
+#include "core/db/FunLib.h"
+#include "core/db/Lookups.h"
+#include "core/db/Sql.h"
+#include "core/query/QnQuery.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace {
+
+const QString RecordKey = QStringLiteral("ARCHIVE_RECORD_ID");
+const QString NoRows = QStringLiteral("ARCHIVE_RECORD_ID = 'ARCHIVE_RECORD_ID'");
+const QString CaptionHead = QStringLiteral("查找条件：");
+const QString NoNode = QStringLiteral("必须选择一个档案类别节点");
+const QString EmptyTree = QStringLiteral("必须先关闭这个窗口，然后打开“档案类别录入编辑”窗口输入档案类别资料");
+
+} // namespace
+
+bool verifyCurrentStaged(TQnQuery* query, const StagingVerify::Options& options)
+{
+    if (!query || !query->isOpen() || query->isEmpty() || query->isEditing())
+        return false;
+    StagingVerify::Result result;
+    QString error;
+    const QString key = query->text(RecordKey);
+    const bool ok = StagingVerify::run({key}, options, {}, &result, &error);
+    if (!ok || result.verified != 1) {
+        if (!result.refusals.isEmpty() && result.refusals.first().message != QStringLiteral("数据保存过程发生错误"))
+            ShowWarning(result.refusals.first().message);
+        ShowWarning(QStringLiteral("数据保存过程发生错误"));
+        return false;
+    }
+    // The row is gone from staging: the list shows the row that followed it.
+    const int row = query->currentRow();
+    query->refresh();
+    query->setCurrentRow(qMin(row, query->recordCount() - 1));
+    return true;
+}
+
+TIntoArchiveForm::TIntoArchiveForm(QWidget* parent) : TQnDForm(parent)
+{
+    setObjectName(QStringLiteral("IntoArchiveForm"));
+    setWindowTitle(QStringLiteral("EXCEL资料导入管理窗口"));
+    setComposeName(QStringLiteral("档案管理"));
+    setProgramName(QStringLiteral("EXCEL资料导入管理"));
+
+    auto caption = [](QToolButton* b, const QString& text) {
+        b->setText(text);
+        b->setAccessibleName(text);
+    };
+    caption(button_add(), QStringLiteral("导入F5"));
+    caption(button_save(), QStringLiteral("批处理F8"));
+    caption(button_cancel(), QStringLiteral("移动F9"));
+    caption(button_check(), QStringLiteral("审核"));
+    button_save()->setFixedWidth(58);
+    for (QToolButton* b : {button_First(), button_Prior(), button_next(), button_Last(), button_check()})
+        setButtonShown(b, true);
+    setButtonShown(Button_Other(), false);
+    setButtonShown(button_print(), false);
+    // 批处理, 移动 and 审核 follow the import right, not the editing state.
+    DS()->setButton(TQnDataSource::ButtonSave, nullptr);
+    DS()->setButton(TQnDataSource::ButtonCancel, nullptr);
+    DS()->setButton(TQnDataSource::ButtonCheck, nullptr);
+    DS()->setButton(TQnDataSource::ButtonPrint, nullptr);
+
+    auto* body = new QHBoxLayout(Panel1());
+    body->setContentsMargins(4, 4, 4, 4);
+    body->setSpacing(6);
+    m_tree = new TQnTreeView(Panel1());
+    m_tree->setAccessibleName(QStringLiteral("档案类别"));
+    m_tree->setFixedWidth(220);
+    body->addWidget(m_tree);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(4);
+    body->addLayout(right, 1);
+    m_conditionLabel = new QLabel(CaptionHead, Panel1());
+    m_conditionLabel->setObjectName(QStringLiteral("Qn3DLabel1"));
+    m_conditionLabel->setFrameShape(QFrame::StyledPanel);
+    m_conditionLabel->setFrameShadow(QFrame::Sunken);
+    m_conditionLabel->setTextFormat(Qt::PlainText);
+    m_conditionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    right->addWidget(m_conditionLabel);
+    m_grid = new TQnNDBGrid(Panel1());
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setAccessibleName(QStringLiteral("临时档案"));
+    right->addWidget(m_grid, 1);
+    auto* note = new QLabel(QStringLiteral("审核后的临时档案数据库中档案将移动到正式的档案数据库中"), Panel1());
+    note->setObjectName(QStringLiteral("Label_Note"));
+    note->setStyleSheet(QStringLiteral("color: #a00000;"));
+    right->addWidget(note);
+
+    Query()->setTableName(StagingTable);
+    Query()->setKeyColumns({RecordKey});
+    Query()->setDeferredCount(true);
+
+    const AppContext& ctx = AppContext::instance();
+    m_grid->setLayoutFormName(QStringLiteral("IntoArchiveForm"));
+    m_grid->setLayoutUserId(ctx.UserId);
+    m_grid->setLayoutTable(QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE"));
+    m_grid->setRightClickRestores(true);
+    m_grid->setDataSource(DS());
+    connect(m_grid, &TQnNDBGrid::rowDoubleClicked, this, [this] { openEditor(false); });
+
+    m_find = new TFindFormDialog(this);
+    m_find->ShowAllDataButton = true;
+    m_find->Caption = QStringLiteral("临时档案");
+
+    ArchiveTypeTree::setUp(m_tree);
+    m_typeKey = m_tree->NodeKey(m_tree->currentItem());
+    m_typeName = m_tree->NodeName(m_tree->currentItem());
+    connect(m_tree, &TQnTreeView::nodeChanged, this, &TIntoArchiveForm::QnTreeViewChange);
+    connect(DS(), &TQnDataSource::stateChange, this, [this] { refreshCommandButtons(); });
+
+    // Sized like the detail query window: the main window's client area.
+    const int w = ctx.MainClientWidth > 0 ? ctx.MainClientWidth - 10 : 1000;
+    const int h = ctx.MainClientHeight > 0 ? ctx.MainClientHeight - 35 : 640;
+    setMinimumSize(qMax(760, w), qMax(480, h));
+    setMaximumSize(qMax(760, w), qMax(480, h));
+    resize(minimumSize());
+}
+
+TIntoArchiveForm::~TIntoArchiveForm() = default;
+
+TSelectArchivesTypeForm* TIntoArchiveForm::typePicker()
+{
+    if (!m_typePicker)
+        m_typePicker = new TSelectArchivesTypeForm(this);
+    return m_typePicker;
+}
+
+bool TIntoArchiveForm::treeEmpty() const
+{
+    return LookupNumber(QStringLiteral("SELECT COUNT(*) FROM QN_ARCHIVE_TYPE_TABLE")) <= 0;
+}
+
+TInsertDataArray TIntoArchiveForm::insertDefaults() const
+{
+    const AppContext& ctx = AppContext::instance();
+    TInsertData key;
+    key.fieldName = RecordKey;
+    key.caption = QStringLiteral("记录编号");
+    key.kind = QStringLiteral("T");
+    key.prefix = QStringLiteral("B");
+    return {key, TInsertData::assign(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), ctx.UserName),
+            TInsertData::assign(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), ctx.LoginDate)};
+}
+
+void TIntoArchiveForm::FormShow()
+{
+    TQnDForm::FormShow();
+    refreshCommandButtons();
+    if (m_opened)
+        return;
+    m_opened = true;
+    const AppContext& ctx = AppContext::instance();
+    m_autoNumber = SettingIsOn(QStringLiteral("档案编号"));
+    LoadNumberingScheme();
+    Query()->SetEditData({TEditData{QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), ctx.UserName},
+                          TEditData{QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), ctx.LoginDate}});
+    Query()->SetInsertData(insertDefaults());
+    QString error;
+    if (!ArchiveFields::ensureDefaults(&error))
+        ShowWarning(error);
+    readConfiguration();
+    if (treeEmpty() || !askCondition()) {
+        m_searchCondition = NoRows;
+        m_conditionLabel->setText(CaptionHead + QStringLiteral("不显示资料"));
+    }
+    loadList(true);
+}
+
+void TIntoArchiveForm::FormClose()
+{
+    m_grid->SaveLayout();
+    TQnDForm::FormClose();
+}
+
+void TIntoArchiveForm::readConfiguration()
+{
+    QString error;
+    const auto fields = ArchiveFields::read(&error);
+    if (!fields)
+        ShowWarning(QStringLiteral("数据库操作过程发生错误"));
+    m_fields = fields.value_or(ArchiveFields::Fields());
+    ArchiveCaptions::store(m_fields);
+    const TFieldsDataArray declared = ArchiveFields::declarations(m_fields);
+    Query()->SetFieldsData(declared);
+    Query()->SetCheckData(ArchiveFields::checks(m_fields, AppContext::instance().NumberingScheme));
+    m_find->SetFields(declared);
+}
+
+QString TIntoArchiveForm::listCondition() const
+{
+    if (!m_searchCondition.isEmpty() && !m_typeCondition.isEmpty())
+        return m_searchCondition + QStringLiteral(" AND ") + m_typeCondition;
+    return m_searchCondition + m_typeCondition;
+}
+
+void TIntoArchiveForm::loadList(bool force)
+{
+    if (!m_nodeSelected)
+        m_typeCondition = QStringLiteral("ARCHIVE_TYPE_ID = 'A'");
+    else if (m_typeKey.isEmpty() || m_typeKey == QLatin1String("G001"))
+        m_typeCondition = NoRows; // the root shows nothing: every staged row waits under its own type
+    else
+        m_typeCondition = ArchiveFields::branchCondition(m_typeKey);
+    if (!force && Query()->isOpen() && m_typeKey == m_loadedKey)
+        return;
+    m_loadedKey = m_typeKey;
+    if (m_orderBy.isEmpty()) {
+        QStringList columns, captions;
+        for (const ArchiveFields::SortEntry& e : ArchiveFields::sortList(m_fields)) {
+            columns << e.column;
+            captions << e.caption;
+        }
+        if (columns.size() > 1)
+            ChooseSortOrder(columns, captions, QString(), &m_orderBy, QStringLiteral("排序方式选择"), this);
+        if (m_orderBy.isEmpty())
+            m_orderBy = QStringLiteral(" ORDER BY ARCHIVE_ID");
+    }
+    Query()->CloseQuery();
+    Query()->setSql(ArchiveFields::listStatement(m_fields, listCondition(), m_orderBy, StagingTable));
+    Query()->OpenQuery();
+    refreshCommandButtons();
+}
+
+void TIntoArchiveForm::QnTreeViewChange(QTreeWidgetItem* node)
+{
+    if (Query()->isEditing())
+        return;
+    m_nodeSelected = node != nullptr;
+    if (!node) {
+        Query()->CloseQuery();
+        m_typeKey = QStringLiteral("G001");
+        m_typeName.clear();
+        return;
+    }
+    m_typeKey = m_tree->NodeKey(node);
+    m_typeName = m_tree->NodeName(node);
+    if (m_opened)
+        loadList(false);
+}
+
+bool TIntoArchiveForm::askCondition()
+{
+    if (!m_find->Execute())
+        return false;
+    if (m_find->AllData()) {
+        m_searchCondition.clear();
+        m_conditionLabel->setText(CaptionHead);
+        return true;
+    }
+    const QString joined = m_find->Conditions().join(QString()).trimmed();
+    m_searchCondition = joined.isEmpty() ? QString() : QStringLiteral("(") + joined + QLatin1Char(')');
+    m_conditionLabel->setText(CaptionHead + m_find->DisplayText());
+    return true;
+}
+
+void TIntoArchiveForm::button_findClick()
+{
+    if (Query()->isEditing() || !askCondition())
+        return;
+    m_orderBy.clear();
+    loadList(true);
+}
+
+bool TIntoArchiveForm::checkNode(bool forImport)
+{
+    if (treeEmpty()) {
+        ShowWarning(forImport
+                        ? QStringLiteral("1 您没有看任何类别档案的权限,请与系统管理员联系给您授权!\r\n2 ") + EmptyTree
+                        : EmptyTree);
+        return false;
+    }
+    if (!m_nodeSelected || !m_tree->currentItem() || (forImport && m_typeKey == QLatin1String("G001"))) {
+        ShowWarning(NoNode);
+        return false;
+    }
+    return true;
+}
+
+void TIntoArchiveForm::refreshCommandButtons()
+{
+    const bool can = button_add()->isEnabled();
+    button_save()->setEnabled(can);
+    button_cancel()->setEnabled(can);
+    button_check()->setEnabled(can);
+}
+
+void TIntoArchiveForm::button_addClick()
+{
+    if (Query()->isEditing() || !checkNode(true))
+        return;
+    TSelectExcelIntoForm dialog(TSelectExcelIntoForm::Kind::Archive, this);
+    dialog.setType(m_typeKey, m_typeName);
+    dialog.setTypePicker(typePicker());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    Query()->CloseQuery();
+    m_conditionLabel->setText(CaptionHead);
+    m_searchCondition.clear();
+    loadList(true);
+}
+
+void TIntoArchiveForm::openEditor(bool editing)
+{
+    if (!checkNode(false) || !Query()->isOpen())
+        return;
+    TEditIntoArchivesForm editor(this);
+    editor.setAttribute(Qt::WA_DeleteOnClose, false);
+    editor.setEditSet(Query());
+    editor.setEditRight(m_editRight);
+    editor.setPrintRight(m_printRight);
+    editor.setFields(m_fields);
+    editor.setChecks(Query()->checkData());
+    editor.setCurrentType(m_typeKey, m_typeName);
+    editor.setAutomaticNumbers(m_autoNumber);
+    editor.setTypePicker(typePicker());
+    editor.setStartAdding(false);
+    editor.setStartEditing(editing);
+    editor.setVerifyOptions(verifyOptions());
+    editor.exec();
+    // The staging list's own insert defaults again (the editor scoped its numbers).
+    Query()->SetInsertData(insertDefaults());
+    m_grid->setFocus();
+}
+
+void TIntoArchiveForm::button_editClick()
+{
+    if (!checkNode(false))
+        return;
+    if (!Query()->isOpen() || Query()->isEmpty()) {
+        ShowWarning(QStringLiteral("没有档案资料"));
+        return;
+    }
+    openEditor(true);
+}
+
+StagingVerify::Options TIntoArchiveForm::verifyOptions() const
+{
+    StagingVerify::Options o;
+    o.fields = m_fields;
+    o.numberingMode = AppContext::instance().NumberingScheme;
+    o.automaticNumbers = m_autoNumber;
+    o.year = AppContext::instance().LoginDate.left(4);
+    o.chunk = m_batchChunk;
+    o.ask = [](const QString& question) { return AskYesNo(question); };
+    return o;
+}
+
+void TIntoArchiveForm::button_checkClick()
+{
+    TQnDForm::button_checkClick();
+    if (!Query()->isOpen() || Query()->isEmpty() || Query()->isEditing())
+        return;
+    RefreshLoginDate();
+    verifyCurrentStaged(Query(), verifyOptions());
+    refreshCommandButtons();
+}
+
+void TIntoArchiveForm::button_cancelClick()
+{
+    if (!Query()->isOpen() || Query()->isEmpty()) {
+        ShowWarning(QStringLiteral("没有档案记录"));
+        return;
+    }
+    if (Query()->isEditing() || !typePicker()->choose())
+        return;
+    if (Query()->EditRecord()) {
+        Query()->setValue(QStringLiteral("ARCHIVE_TYPE_ID"), typePicker()->selectedKey());
+        Query()->setValue(QStringLiteral("ARCHIVE_TYPE_NAME"), typePicker()->selectedName());
+        if (!Query()->SaveRecord())
+            Query()->CancelRecord();
+    }
+}
+
+void TIntoArchiveForm::button_saveClick()
+{
+    if (!Query()->isOpen() || Query()->isEmpty() || Query()->isEditing())
+        return;
+    switch (
+        ChooseOne2(0, QStringLiteral("批量导入审核"), QStringLiteral("批量删除"), QStringLiteral("操作选择"), this)) {
+    case 1:
+        batchVerify();
+        break;
+    case 2:
+        batchDelete();
+        break;
+    default:
+        break;
+    }
+}
+
+void TIntoArchiveForm::showRefusals(const StagingVerify::Result& result)
+{
+    if (result.refusals.isEmpty())
+        return;
+    QString number = ArchiveFields::captionOf(m_fields, QStringLiteral("ARCHIVE_ID"));
+    QString name = ArchiveFields::captionOf(m_fields, QStringLiteral("ARCHIVE_NAME"));
+    if (m_messages)
+        m_messages->close();
+    m_messages = new MessageForm(this);
+    m_messages->setAttribute(Qt::WA_DeleteOnClose);
+    m_messages->setLines(StagingVerify::reportLines(result, number.isEmpty() ? QStringLiteral("档案编号") : number,
+                                                    name.isEmpty() ? QStringLiteral("档案名称") : name));
+    m_messages->setFileName(QStringLiteral("没有审核的档案.txt"));
+    m_messages->show();
+}
+
+void TIntoArchiveForm::batchVerify()
+{
+    // One pass over the rows the list holds now: rows that stay are never met again in this run.
+    QStringList keys;
+    QString error;
+    if (!StagingVerify::stagedKeys(listCondition(), &keys, &error)) {
+        ShowWarning(error);
+        return;
+    }
+    RefreshLoginDate();
+    TQnThread thread;
+    thread.setCaption(QStringLiteral("正在审核....."));
+    thread.setKind(crCopy);
+    thread.setShowStopButton(true);
+    thread.setProgressBar1(true);
+    thread.SetMax(int(qMin<qint64>(keys.size(), INT_MAX)));
+    thread.ShowWindow();
+    StagingVerify::Result result;
+    const bool ok = StagingVerify::run(
+        keys, verifyOptions(),
+        [&thread](qint64 done) {
+            if ((done & 63) == 0) {
+                thread.SetPosition(int(done));
+                QApplication::processEvents();
+            }
+            return !thread.Stopped();
+        },
+        &result, &error);
+    thread.HideWindow();
+    loadList(true);
+    if (!ok) {
+        ShowWarning(error);
+        return;
+    }
+    showRefusals(result);
+    const QStringList texts = result.messages();
+    if (texts.isEmpty())
+        ShowWarning(QStringLiteral("数据导入审核完成"));
+    else
+        ShowWarning(QStringLiteral("数据导入审核完成,没导入的资料是下面的原因造成的\n\r") +
+                    texts.join(QStringLiteral("\n\r")));
+}
+
+void TIntoArchiveForm::batchDelete()
+{
+    QString error;
+    const QString condition = listCondition();
+    const qint64 count = StagingVerify::countStaged(condition, &error);
+    if (count < 0) {
+        ShowWarning(QStringLiteral("数据删除过程发生错误"));
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("将删除临时中转库中列表里的 %1 条档案记录,是否删除").arg(count)))
+        return;
+    const bool ok = StagingVerify::deleteStaged(condition, nullptr, &error);
+    loadList(true);
+    ShowWarning(ok ? QStringLiteral("数据删除完成") : QStringLiteral("数据删除过程发生错误"));
+}
+
+void TIntoArchiveForm::button_printClick()
+{
+    if (!m_nodeSelected)
+        ShowWarning(NoNode);
+    // Printing arrives with the report chooser.
+}
