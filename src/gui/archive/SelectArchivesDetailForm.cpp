@@ -1,6 +1,7 @@
 #include "gui/archive/SelectArchivesDetailForm.h"
 
 #include "gui/archive/EditArchivesDetailForm.h"
+#include "gui/archive/SelectExcelIntoForm.h"
 #include "gui/archive/SetArchiveDetailFieldForm.h"
 #include "gui/data/QnDataSource.h"
 #include "gui/data/QnNDBGrid.h"
@@ -90,9 +91,7 @@ TSelectArchivesDetailForm::TSelectArchivesDetailForm(TQnQuery* owner, QWidget* p
     m_keys.remove(Qt::Key_F8);
     m_keys.remove(Qt::Key_F9);
 
-    // The spreadsheet import of items and the report chooser are not part of the program yet.
-    button_find()->setEnabled(false);
-    button_find()->setToolTip(NotYet);
+    // The report chooser is not part of the program yet.
     Button_Print()->setEnabled(false);
     Button_Print()->setToolTip(NotYet);
     // Nor are the windows of the items' documents and pictures.
@@ -284,7 +283,8 @@ void TSelectArchivesDetailForm::refreshButtons()
     const bool attachments = false;
     m_picture->setEnabled(attachments && m_documents && browsing);
     m_file->setEnabled(attachments && m_documents && browsing);
-    button_find()->setEnabled(false);
+    // Items are imported by those who may add them, into an archive that is there.
+    button_find()->setEnabled(m_editRight && !m_readOnly && browsing);
     Button_Print()->setEnabled(false);
 }
 
@@ -342,7 +342,19 @@ void TSelectArchivesDetailForm::button_editClick()
 
 void TSelectArchivesDetailForm::button_findClick()
 {
-    // The spreadsheet import of items arrives with the import screens.
+    if (Query()->isEditing() || m_readOnly || !m_editRight)
+        return;
+    if (m_archiveKey.isEmpty()) {
+        ShowWarning(QStringLiteral("没有档案记录不能有档案的") + AppContext::instance().DetailName);
+        return;
+    }
+    TSelectExcelIntoForm dialog(TSelectExcelIntoForm::Kind::Detail, this);
+    dialog.setOwner(m_archiveKey);
+    DBGrid()->setUpdatesEnabled(false);
+    dialog.exec();
+    DBGrid()->setUpdatesEnabled(true);
+    loadList();
+    DBGrid()->setFocus();
 }
 
 void TSelectArchivesDetailForm::Button_PrintClick()

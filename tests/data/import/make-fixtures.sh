@@ -49,6 +49,18 @@ for i in range(3):
     ws.cell(row=r + i, column=1, value=f"BL-1{i}")
     ws.cell(row=r + i, column=2, value="一百个空行之后")
 wb.save(f"{here}/blank-rows.xlsx")
+
+# Detail items of one archive: a number the archive already has, two new ones, a number twice in the sheet.
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["资料编号", "资料名称", "备注"])
+ws.append(["0001", "重复的编号", None])
+ws.append(["0003", "会议记录", "第三份"])
+ws.append(["0004", "通知", None])
+ws.append(["0004", "编号在表格中重复", None])
+for row in ws.iter_rows(min_row=2, max_row=5):
+    row[0].number_format = "@"
+wb.save(f"{here}/details.xlsx")
 PY
 # One column, with a date that is no date: the report has no second cell to name the row by.
 printf '档案日期\n2020-01-02\n不是日期\n' >"$here/one-column.csv"

@@ -237,7 +237,7 @@ private slots:
             QCOMPARE(headers(form->DBGrid()),
                      (QStringList{"资料编号", "资料名称", "备注", "建档人员", "建档日期", "修改人员", "修改日期"}));
             QVERIFY(form->button_Ok()->isVisible());
-            QVERIFY(!form->button_find()->isEnabled()); // 导入Excel arrives with the import
+            QVERIFY(form->button_find()->isEnabled()); // 导入Excel goes with the right to add items
             ComponentTest::shoot(form, QStringLiteral("selectarchivesdetailform"));
             // The command row has its height inside the fixed window, every command in view.
             QVERIFY(form->Panel2()->height() >= form->button_close()->sizeHint().height());
