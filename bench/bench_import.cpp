@@ -5,6 +5,7 @@
 #include "core/archive/ArchiveFields.h"
 #include "core/common/AppContext.h"
 #include "core/db/Database.h"
+#include "core/db/FunLib.h"
 #include "core/db/Installation.h"
 #include "core/db/Lookups.h"
 #include "core/db/Sql.h"

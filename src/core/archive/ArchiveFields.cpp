@@ -161,6 +161,17 @@ QString sqlOrder(const QString& orderBy)
     return QStringLiteral(" ORDER BY ") + Schema::orderColumn(m.captured(1));
 }
 
+// Only the archive table keeps sort keys; another table's text column is sorted by the GBK collation.
+static QString textOrder(const QString& orderBy)
+{
+    static const QRegularExpression one(QStringLiteral("^\\s*ORDER\\s+BY\\s+([A-Za-z_][A-Za-z_0-9]*)\\s*$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = one.match(orderBy);
+    if (!m.hasMatch() || !Schema::sortedTextColumns().contains(m.captured(1).toUpper()))
+        return orderBy;
+    return QStringLiteral(" ORDER BY ") + Sql::orderByText(m.captured(1));
+}
+
 QString listStatement(const Fields& fields, const QString& condition, const QString& orderBy, const QString& table)
 {
     const QString from = Sql::identifier(table);
@@ -177,7 +188,8 @@ QString listStatement(const Fields& fields, const QString& condition, const QStr
         if (!columns.contains(c))
             columns << c;
     return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from +
-           (condition.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition) + sqlOrder(orderBy);
+           (condition.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition) +
+           (from == MasterTable ? sqlOrder(orderBy) : textOrder(orderBy));
 }
 
 QString captionOf(const Fields& fields, const QString& column)

@@ -213,6 +213,23 @@ private slots:
         QTRY_VERIFY(!form);
     }
 
+    // The list sorts by the column chosen, names in the order users expect.
+    void sortedByName()
+    {
+        TestEnv::exec(QStringLiteral("UPDATE SYS_ARCHIVE_FIELD_TABLE SET FIELD_ORDER_TYPE = '是' WHERE FIELD_NAME = "
+                                     "'ARCHIVE_NAME'"));
+        staged(QStringLiteral("B1"), QStringLiteral("001001"), QStringLiteral("S-1"), QStringLiteral("中"));
+        staged(QStringLiteral("B2"), QStringLiteral("001001"), QStringLiteral("S-2"), QStringLiteral("阿"));
+        staged(QStringLiteral("B3"), QStringLiteral("001001"), QStringLiteral("S-3"), QStringLiteral("白"));
+        TIntoArchiveForm form;
+        answer({allData(), option(2)});
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        select(form, QStringLiteral("001001"));
+        QTRY_COMPARE(listed(form), (QStringList{"B2", "B3", "B1"}));
+    }
+
     // 导入F5 on a type: the workbook's rows go into staging under it through the mapping; the rows staged
     // before under the same first-level type go, others stay; the cell that did not fit is reported.
     void importWorkbook()
