@@ -140,6 +140,49 @@ int StatementBudget::check(void* self)
     return b->m_expired ? 1 : 0;
 }
 
+namespace {
+StatementWatch* currentWatch = nullptr;
+bool insideCheck = false;
+} // namespace
+
+StatementWatch::StatementWatch(std::function<bool()> stop) : m_stop(std::move(stop)), m_outer(currentWatch)
+{
+    currentWatch = this;
+    QSqlDatabase db = Database::db();
+    if (sqlite3* h = handleOf(db))
+        sqlite3_progress_handler(h, 4000, &StatementWatch::check, this);
+}
+
+StatementWatch::~StatementWatch()
+{
+    currentWatch = m_outer;
+    QSqlDatabase db = Database::db();
+    if (sqlite3* h = handleOf(db))
+        sqlite3_progress_handler(h, m_outer ? 4000 : 0, m_outer ? &StatementWatch::check : nullptr, m_outer);
+}
+
+bool StatementWatch::engineBusy()
+{
+    return insideCheck;
+}
+
+bool StatementWatch::stopped()
+{
+    return currentWatch && currentWatch->m_stopped;
+}
+
+int StatementWatch::check(void* self)
+{
+    auto* w = static_cast<StatementWatch*>(self);
+    if (insideCheck)
+        return 0;
+    insideCheck = true;
+    if (!w->m_stopped && w->m_stop && w->m_stop())
+        w->m_stopped = true;
+    insideCheck = false;
+    return w->m_stopped ? 1 : 0;
+}
+
 sqlite3* Database::handle(QSqlDatabase& db)
 {
     return handleOf(db);

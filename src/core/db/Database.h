@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -74,6 +75,32 @@ private:
     static int check(void* self);
     qint64 m_deadline = 0;
     bool m_expired = false;
+};
+
+// While it lives, a statement on the program's connection calls stop() now and then (every few thousand
+// steps of the engine); when stop() answers true the statement is interrupted and fails. A long search runs
+// under one so that the user can stop it; stopped() tells the caller (and the query component, which does
+// not report a stopped statement as an error) that the failure was the user's choice.
+class StatementWatch
+{
+public:
+    explicit StatementWatch(std::function<bool()> stop);
+    ~StatementWatch();
+    StatementWatch(const StatementWatch&) = delete;
+    StatementWatch& operator=(const StatementWatch&) = delete;
+    bool wasStopped() const { return m_stopped; }
+    // A watch is active and its statement was stopped.
+    static bool stopped();
+    // True while stop() runs, that is while a statement is inside the engine and the window handles its
+    // events (drawing, the stop button): the connection must not be used then, so readers that can wait
+    // (drawing rows, counting in the background) read nothing and try again later.
+    static bool engineBusy();
+
+private:
+    static int check(void* self);
+    std::function<bool()> m_stop;
+    StatementWatch* m_outer = nullptr;
+    bool m_stopped = false;
 };
 
 class Transaction

@@ -10,6 +10,7 @@
 #include "core/db/SqlStatement.h"
 
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -226,6 +227,8 @@ QString TQnQuery::baseSql() const
 
 bool TQnQuery::fetchRows(int offset, int limit, QList<Row>* rows)
 {
+    if (StatementWatch::engineBusy())
+        return false; // drawn again once the running statement is done
     const QString window = QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset);
     const int n = int(m_columns.size()) + 1;
     auto readRow = [n](QSqlQuery& q) {
@@ -286,6 +289,8 @@ bool TQnQuery::countRows()
 
 bool TQnQuery::computeBaseSums() const
 {
+    if (StatementWatch::engineBusy())
+        return false;
     m_baseSums.clear();
     QStringList names;
     for (const TFieldsData& f : m_fields) {
@@ -427,7 +432,8 @@ bool TQnQuery::OpenQuery()
             ok = q.exec(QStringLiteral("SELECT * FROM (") + m_select + QStringLiteral(") LIMIT 0"));
         }
         if (!ok) {
-            ShowWarning(databaseError());
+            if (!StatementWatch::stopped()) // the user stopped it: not an error
+                ShowWarning(databaseError());
             return false;
         }
         record = q.record();
@@ -446,13 +452,15 @@ bool TQnQuery::OpenQuery()
     m_sumsValid = false;
     m_baseCount = 0;
     m_state = Browse; // counted below through the model
-    const bool counted = m_deferCount && m_hasRowId ? openFirstRows() : countRows();
+    const bool counted = m_deferCount ? openFirstRows() : countRows();
     if (!counted) {
         m_state = Closed;
         m_columns.clear();
         m_columnIndex.clear();
+        m_cache.clear();
         endResetModel();
-        ShowWarning(databaseError());
+        if (!StatementWatch::stopped())
+            ShowWarning(databaseError());
         return false;
     }
     m_current = m_baseCount > 0 ? 0 : -1;
@@ -483,6 +491,7 @@ void TQnQuery::resetState()
 {
     m_counting = false;
     ++m_countGeneration;
+    m_countCursor.reset();
     m_state = Closed;
     m_columns.clear();
     m_columnIndex.clear();
@@ -1095,6 +1104,21 @@ void TQnQuery::startCount()
     m_countRows = 0;
     m_countSums.clear();
     m_countSpan = 20000;
+    m_countCursor.reset();
+    if (!m_hasRowId) {
+        // A join or a view has no row ids to count in ranges: the whole count is tried at once, and when that
+        // takes too long the rows are stepped through in slices.
+        m_countNext = 0;
+        m_countEnd = 0;
+        m_countDirect = m_countBudget > 0;
+        if (!m_countDirect && !openCountCursor()) {
+            m_counting = false;
+            countRows();
+            return;
+        }
+        scheduleCount();
+        return;
+    }
     const QString table = cleanTable();
     QSqlQuery q(Database::db());
     q.setForwardOnly(true);
@@ -1115,6 +1139,10 @@ void TQnQuery::scheduleCount()
     QTimer::singleShot(0, this, [this, generation] {
         if (generation != m_countGeneration || !m_counting)
             return;
+        if (StatementWatch::engineBusy()) {
+            scheduleCount(); // after the running statement
+            return;
+        }
         if (m_countDirect) {
             // Through an index the whole count often takes a few milliseconds; only when it does not is the
             // table counted in slices.
@@ -1126,7 +1154,18 @@ void TQnQuery::scheduleCount()
             }
             m_countRows = 0;
             m_countSums.clear();
+            if (!m_hasRowId && !openCountCursor()) {
+                completeCount();
+                return;
+            }
             scheduleCount();
+            return;
+        }
+        if (!m_hasRowId) {
+            if (!cursorSlice(15) || m_countNext > m_countEnd)
+                completeCount();
+            else
+                scheduleCount();
             return;
         }
         QElapsedTimer t;
@@ -1145,19 +1184,66 @@ void TQnQuery::scheduleCount()
     });
 }
 
-bool TQnQuery::countSlice(qint64 span)
+QStringList TQnQuery::summedColumns() const
 {
-    QStringList sums;
     QStringList names;
     for (const TFieldsData& f : m_fields) {
         if (f.footerKind != QLatin1String("@Sum"))
             continue;
         const QString name = (f.footerField.isEmpty() ? f.fieldName : f.footerField).toUpper();
-        if (columnIndex(name) >= 0 && !names.contains(name) && Sql::isIdentifier(name)) {
+        if (columnIndex(name) >= 0 && !names.contains(name) && Sql::isIdentifier(name))
             names << name;
-            sums << QStringLiteral(", TOTAL(") + name + QLatin1Char(')');
-        }
     }
+    return names;
+}
+
+bool TQnQuery::openCountCursor()
+{
+    QString columns = QStringLiteral("1");
+    for (const QString& n : summedColumns())
+        columns += QStringLiteral(", ") + n;
+    m_countCursor = std::make_unique<QSqlQuery>(Database::db());
+    m_countCursor->setForwardOnly(true);
+    if (!m_countCursor->exec(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM (") + m_plainSelect +
+                             QLatin1Char(')'))) {
+        m_countCursor.reset();
+        return false;
+    }
+    m_countNext = 0;
+    m_countEnd = 0;
+    return true;
+}
+
+bool TQnQuery::cursorSlice(int milliseconds)
+{
+    if (!m_countCursor)
+        return false;
+    const QStringList names = summedColumns();
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (!m_countCursor->next()) {
+            const bool failed = m_countCursor->lastError().isValid();
+            m_countCursor.reset();
+            if (failed)
+                return false;
+            m_countNext = m_countEnd + 1; // complete
+            return true;
+        }
+        ++m_countRows;
+        for (int i = 0; i < names.size(); ++i)
+            m_countSums[names.at(i)] += m_countCursor->value(i + 1).toDouble();
+        if (milliseconds >= 0 && (m_countRows & 255) == 0 && t.elapsed() >= milliseconds)
+            return true;
+    }
+}
+
+bool TQnQuery::countSlice(qint64 span)
+{
+    QStringList sums;
+    const QStringList names = summedColumns();
+    for (const QString& name : names)
+        sums << QStringLiteral(", TOTAL(") + name + QLatin1Char(')');
     // span -1: everything at once.
     const qint64 last = span < 0 ? m_countEnd : m_countNext + span - 1;
     const QString range = span < 0 ? QStringLiteral("1 = 1")
@@ -1186,6 +1272,7 @@ void TQnQuery::completeCount()
         return;
     m_counting = false;
     ++m_countGeneration;
+    m_countCursor.reset();
     const bool complete = m_countNext > m_countEnd;
     if (!complete) {
         // A slice failed: count the old way, at once.
@@ -1220,6 +1307,12 @@ void TQnQuery::finishCount()
     if (!m_counting)
         return;
     ++m_countGeneration; // no slice runs in between
+    if (!m_hasRowId) {
+        if (m_countCursor || openCountCursor())
+            cursorSlice(-1);
+        completeCount();
+        return;
+    }
     while (m_countNext <= m_countEnd)
         if (!countSlice(qMax<qint64>(m_countSpan, 200000)))
             break;

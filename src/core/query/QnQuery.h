@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QSqlQuery;
 class QSqlRecord;
 
 // One column the screen shows: caption, widths, kinds, footer and validation. The grid, the find dialog and
@@ -216,8 +217,9 @@ public:
         m_controlText = std::move(reader);
     }
     // Opens on the first rows and counts the rest, with the footer sums, in short slices between events, so a
-    // list of a million rows shows at once and the window never waits for its count (statements on one table
-    // only; others are counted at once). A new statement or a change of the list's rows starts the count over.
+    // list of a million rows shows at once and the window never waits for its count (a statement on one
+    // table is counted in ranges of row ids, a join by stepping through its rows). A new statement or a
+    // change of the list's rows starts the count over.
     void setDeferredCount(bool on);
     bool isCounting() const { return m_counting; }
     // How long the whole count may take at once before it goes to slices (0: slices only).
@@ -362,6 +364,9 @@ private:
     bool openFirstRows();
     void startCount();
     bool countSlice(qint64 span);
+    QStringList summedColumns() const;
+    bool openCountCursor();
+    bool cursorSlice(int milliseconds);
     void scheduleCount();
     void completeCount();
 
@@ -424,4 +429,5 @@ private:
     qint64 m_countSpan = 20000; // row ids per slice, adapted to take a few milliseconds
     qint64 m_countRows = 0;     // rows counted so far
     QHash<QString, double> m_countSums;
+    std::unique_ptr<QSqlQuery> m_countCursor; // statements without row ids: stepped through in slices
 };

@@ -35,9 +35,14 @@ class TestDeferredCount : public QObject
                                    Sql::number(i)));
         QVERIFY(tx.commit());
     }
-    static QString statement(const QString& where)
+    static QString statement(const QString& where, bool joined = false)
     {
-        return QStringLiteral("SELECT * FROM QN_ARCHIVE_MASTER_TABLE") + where + QStringLiteral(" ORDER BY ARCHIVE_ID");
+        // A statement over more than one table has no row ids to count by.
+        const QString from = joined ? QStringLiteral("SELECT * FROM (SELECT A.*, B.ARCHIVE_TYPE_NAME FROM "
+                                                     "QN_ARCHIVE_MASTER_TABLE A LEFT JOIN QN_ARCHIVE_TYPE_TABLE B "
+                                                     "ON A.ARCHIVE_TYPE_ID = B.ARCHIVE_TYPE_ID)")
+                                    : QStringLiteral("SELECT * FROM QN_ARCHIVE_MASTER_TABLE");
+        return from + where + QStringLiteral(" ORDER BY ARCHIVE_ID");
     }
     static void declare(TQnQuery& q)
     {
@@ -61,18 +66,21 @@ private slots:
     {
         QTest::addColumn<QString>("where");
         QTest::addColumn<int>("budget");
-        for (int budget : {0, 80}) {
-            const QByteArray b = budget ? " at once" : " in slices";
-            QTest::newRow("all" + b) << QString() << budget;
-            QTest::newRow("like" + b) << " WHERE ARCHIVE_NAME LIKE '%合同%'" << budget;
-            QTest::newRow("branch" + b) << " WHERE ARCHIVE_TYPE_ID GLOB '001*'" << budget;
-            QTest::newRow("few rows" + b) << " WHERE ARCHIVE_ID < '000010'" << budget;
-        }
+        QTest::addColumn<bool>("joined");
+        for (bool joined : {false, true})
+            for (int budget : {0, 80}) {
+                const QByteArray b = QByteArray(budget ? " at once" : " in slices") + (joined ? ", joined" : "");
+                QTest::newRow("all" + b) << QString() << budget << joined;
+                QTest::newRow("like" + b) << " WHERE ARCHIVE_NAME LIKE '%合同%'" << budget << joined;
+                QTest::newRow("branch" + b) << " WHERE ARCHIVE_TYPE_ID GLOB '001*'" << budget << joined;
+                QTest::newRow("few rows" + b) << " WHERE ARCHIVE_ID < '000010'" << budget << joined;
+            }
     }
     void countArrivesAfterTheFirstRows()
     {
         QFETCH(QString, where);
         QFETCH(int, budget);
+        QFETCH(bool, joined);
         TestEnv env;
         QVERIFY(env.ok());
         fill();
@@ -82,7 +90,7 @@ private slots:
         q.setDeferredCount(true);
         q.setDirectCountBudget(budget);
         declare(q);
-        q.setSql(statement(where));
+        q.setSql(statement(where, joined));
         QSignalSpy finished(&q, &TQnQuery::countingFinished);
         QVERIFY(q.OpenQuery());
         const int total = expectedCount(where);

@@ -142,8 +142,9 @@ private slots:
         QCOMPARE(main.entry(QStringLiteral("action_Help"))->shortcut(), QKeySequence(Qt::Key_F1));
 
         // Screens that are not part of the program yet are shown disabled; the numbering settings are here.
-        QVERIFY(!main.entry(QStringLiteral("action_LendQuery"))->isEnabled());
         QVERIFY(main.entry(QStringLiteral("action_Import"))->isEnabled());
+        QCOMPARE(main.entry(QStringLiteral("action_LendQuery"))->isEnabled(),
+                 ProgramWindows::find(QStringLiteral("action_LendQuery")) != nullptr);
         QVERIFY(main.entry(QStringLiteral("action_Backup"))->isEnabled());
         QVERIFY(main.entry(QStringLiteral("action_Numbering"))->isEnabled());
         QVERIFY(main.entry(QStringLiteral("action_Help"))->isEnabled());
