@@ -4,6 +4,7 @@
 #include "gui/archive/ArchiveTypeForm.h"
 #include "gui/archive/CompanyForm.h"
 #include "gui/import/IntoArchiveForm.h"
+#include "gui/lending/QueryArchiveDetailForm.h"
 #include "gui/lending/QueryArchiveLendForm.h"
 #include "gui/maintenance/DataRebuildForm.h"
 #include "gui/maintenance/DeleteDataForm.h"
@@ -24,6 +25,15 @@ QHash<QString, ProgramWindows::Entry>& table()
          {QStringLiteral("ArchiveForm"),
           [](MainForm& main, const ProgramPreset& preset) -> QWidget* {
               auto* form = new TArchiveForm(&main);
+              if (preset.isSet())
+                  form->setPreset(preset.condition, preset.conditionCaption);
+              return form;
+          },
+          {}}},
+        {QStringLiteral("action_DetailQuery"),
+         {QStringLiteral("QueryArchiveDetailForm"),
+          [](MainForm& main, const ProgramPreset& preset) -> QWidget* {
+              auto* form = new TQueryArchiveDetailForm(&main);
               if (preset.isSet())
                   form->setPreset(preset.condition, preset.conditionCaption);
               return form;
