@@ -8,6 +8,16 @@
 #define VUZAZO_XLSXWRITER_LIBRARY "libxlsxwriter.so.4"
 #endif
 
+// AddressSanitizer refuses RTLD_DEEPBIND (its interceptors must be found first). A link namespace of the
+// library's own isolates its minizip just as well, so a sanitizer build loads it there instead.
+#if defined(__SANITIZE_ADDRESS__)
+#define VUZAZO_OWN_NAMESPACE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VUZAZO_OWN_NAMESPACE 1
+#endif
+#endif
+
 namespace {
 
 XlsxWriterLibrary g_library;
@@ -24,7 +34,11 @@ void load()
 {
     void* handle = nullptr;
     for (const char* name : {VUZAZO_XLSXWRITER_LIBRARY, "libxlsxwriter.so"}) {
+#ifdef VUZAZO_OWN_NAMESPACE
+        handle = dlmopen(LM_ID_NEWLM, name, RTLD_NOW | RTLD_LOCAL);
+#else
         handle = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+#endif
         if (handle)
             break;
     }

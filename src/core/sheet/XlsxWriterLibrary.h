@@ -7,7 +7,8 @@
 // libxlsxwriter, loaded privately. It writes its zip through the system minizip, and QuaZip (which reads
 // workbooks) exports its own, different copy of the same zip* and unz* functions: linked into one process
 // normally, one library's calls land in the other's copy and crash. Loading libxlsxwriter with its own
-// dependencies bound first (RTLD_DEEPBIND) keeps each library on its own minizip.
+// dependencies bound first (RTLD_DEEPBIND; in a sanitizer build, in a link namespace of its own) keeps
+// each library on its own minizip.
 struct XlsxWriterLibrary
 {
     decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
