@@ -16,6 +16,7 @@
 #include "gui/dialogs/SelectForm.h"
 #include "gui/dialogs/SelectItemForm.h"
 #include "gui/dialogs/SetTitleNameForm.h"
+#include "gui/report/SelectPrintTableForm.h"
 #include "gui/widgets/QnTreeView.h"
 
 #include "core/archive/ArchiveDelete.h"
@@ -27,6 +28,7 @@
 #include "core/db/Rights.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "core/report/ReportRowSource.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -71,11 +73,9 @@ TArchiveForm::TArchiveForm(QWidget* parent) : TQnDForm(parent)
     for (QToolButton* b : {button_First(), button_Prior(), button_next(), button_Last()})
         setButtonShown(b, true);
     setButtonShown(button_check(), false);
-    // 批处理 and 移动 follow the add right, not the editing state; printing waits for the report chooser.
+    // 批处理 and 移动 follow the add right, not the editing state.
     DS()->setButton(TQnDataSource::ButtonSave, nullptr);
     DS()->setButton(TQnDataSource::ButtonCancel, nullptr);
-    DS()->setButton(TQnDataSource::ButtonPrint, nullptr);
-    button_print()->setEnabled(false);
 
     auto* body = new QHBoxLayout(Panel1());
     body->setContentsMargins(4, 4, 4, 4);
@@ -206,7 +206,6 @@ void TArchiveForm::FormShow()
 {
     TQnDForm::FormShow();
     refreshCommandButtons();
-    button_print()->setEnabled(false);
     if (m_opened)
         return;
     m_opened = true;
@@ -699,7 +698,34 @@ void TArchiveForm::setReminderField()
 
 void TArchiveForm::button_printClick()
 {
-    if (!m_nodeSelected)
+    if (!m_nodeSelected) {
         ShowWarning(NoNode);
-    // Printing arrives with the report chooser.
+        return;
+    }
+    if (!button_print()->isEnabled() || Query()->isEditing())
+        return;
+    // The report reads the list as the grid shows it, from its own statement: the grid's record and rows
+    // stay as they are however long the list is.
+    StatementRowSource rows(Query()->isOpen()
+                                ? listStatement()
+                                : QStringLiteral("SELECT * FROM ") + Master + QStringLiteral(" WHERE ") + NoRows,
+                            qMax(0, Query()->currentRow()));
+    TSelectPrintTableForm chooser(this);
+    TReportRequest& r = chooser.request();
+    r.printIndex = QStringLiteral("ArchiveForm");
+    r.newKind = 1;
+    r.singleFields = m_printFields;
+    r.masterBinding = QStringLiteral("M,ArchiveForm.Query");
+    r.place.folder = AppContext::instance().DatabaseDir;
+    r.dataSet = &rows;
+    r.components.insert(QStringLiteral("ArchiveForm.Query"), &rows);
+    r.excelEnabled = true;
+    r.excelDataSet = &rows;
+    r.excelName = QStringLiteral("档案资料");
+    for (const PrintField& f : std::as_const(m_printFields))
+        r.excelColumns.append({f.fieldName, QString(), f.caption});
+    r.excelClosings.append({QStringLiteral("合计"), QString(), QString()});
+    m_grid->setUpdatesEnabled(false);
+    chooser.exec();
+    m_grid->setUpdatesEnabled(true);
 }
