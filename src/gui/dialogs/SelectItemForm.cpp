@@ -44,6 +44,9 @@ void OptionGroup::rebuild()
         m_group->addButton(b, i);
         // Filled column by column, as option groups are.
         m_layout->addWidget(b, rows ? i % rows : 0, rows ? i / rows : 0);
+        // A group already on screen shows its new options at once, not after the next event round.
+        if (isVisible())
+            b->show();
         m_buttons << b;
     }
     if (keep >= 0 && keep < m_buttons.size())

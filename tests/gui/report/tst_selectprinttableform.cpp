@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolButton>
 
 using Modal = std::function<void(QWidget*)>;
 
@@ -413,7 +414,7 @@ private slots:
             // A template registered while the designer is open, as its 另存为 does.
             registerTemplate(QStringLiteral("TestForm"), QStringLiteral("BX0903250930"), QStringLiteral("新报表"),
                              QStringLiteral("M"), listTemplate(QStringLiteral("新")), folder());
-            designer->reject();
+            static_cast<QDialog*>(designer)->reject();
         }});
         chooser.button(QStringLiteral("Button_Add"))->click();
         QVERIFY(newId.isEmpty());
@@ -425,7 +426,7 @@ private slots:
             auto* designer = qobject_cast<TCreportForm*>(w);
             QVERIFY2(designer, qPrintable(w->metaObject()->className()));
             editedId = designer->printId();
-            designer->reject();
+            static_cast<QDialog*>(designer)->reject();
         }});
         chooser.button(QStringLiteral("Button_Edit"))->click();
         QCOMPARE(editedId, QStringLiteral("BX0000000001"));
@@ -462,10 +463,18 @@ private slots:
         TArchiveForm form;
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         answer({[](QWidget* w) {
-            auto* f = qobject_cast<TQnFindForm*>(w);
-            QVERIFY2(f, qPrintable(w->metaObject()->className()));
-            f->AllDataButton()->click();
-        }});
+                    auto* f = qobject_cast<TQnFindForm*>(w);
+                    QVERIFY2(f, qPrintable(w->metaObject()->className()));
+                    f->AllDataButton()->click();
+                },
+                [](QWidget* w) { // the order of the list: by number
+                    auto* f = qobject_cast<TSelectItemForm*>(w);
+                    QVERIFY2(f, qPrintable(w->metaObject()->className()));
+                    for (int i = 0; f->RadioGroup()->button(i); ++i)
+                        if (f->RadioGroup()->button(i)->text().contains(QStringLiteral("档案编号")))
+                            f->RadioGroup()->setItemIndex(i);
+                    f->okButton()->click();
+                }});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_VERIFY(form.Query()->isOpen());
@@ -502,7 +511,7 @@ private slots:
                 QVERIFY2(f, qPrintable(c->metaObject()->className()));
                 QCOMPARE(f->windowTitle(), QStringLiteral("操作选择"));
                 f->RadioGroup()->setItemIndex(0);
-                f->OkButton()->click();
+                f->okButton()->click();
             }});
             chooser->button(QStringLiteral("Button_Excel"))->click();
             QTest::keyClick(chooser, Qt::Key_F12);
