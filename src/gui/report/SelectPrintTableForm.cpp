@@ -420,6 +420,7 @@ void TSelectPrintTableForm::exportExcel()
     if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");
     bool ok = false;
+    QString error;
     {
         ReportSourceRows rows(source);
         QStringList names;
@@ -427,10 +428,10 @@ void TSelectPrintTableForm::exportExcel()
             names << c.FieldName;
         rows.useFields(names);
         ok = SheetExport::exportToXlsx(path, m_request.excelName, m_request.excelRowNumbers, &rows,
-                                       m_request.excelColumns, m_request.excelHeadings, m_request.excelClosings);
+                                       m_request.excelColumns, m_request.excelHeadings, m_request.excelClosings,
+                                       &error);
     }
-    if (ok)
-        ShowWarning(QStringLiteral("数据成功导出到：") + QDir::toNativeSeparators(path));
+    ShowWarning(ok ? QStringLiteral("数据成功导出到：") + QDir::toNativeSeparators(path) : error);
 }
 
 void TSelectPrintTableForm::keyPressEvent(QKeyEvent* event)
