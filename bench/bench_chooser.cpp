@@ -199,12 +199,13 @@ int main(int argc, char** argv)
     }
     t.restart();
     bool exported = false;
+    QString exportError;
     {
         StatementRowSource exportSource(sql, 0);
         ReportSourceRows exportRows(&exportSource);
         exportRows.useFields(names);
         exported = SheetExport::exportToXlsx(xlsx, QStringLiteral("档案资料"), true, &exportRows, columns, {},
-                                             {{QStringLiteral("合计"), QString(), QString()}});
+                                             {{QStringLiteral("合计"), QString(), QString()}}, &exportError);
     }
     const qint64 xlsxMs = t.elapsed();
     const double peak = peakMb();
@@ -237,7 +238,7 @@ int main(int argc, char** argv)
     std::printf("  PDF:     whole report %lld ms (%.1f MB), QPdfWriter drawing the same grid %lld ms: %.2fx\n", pdfMs,
                 QFileInfo(pdf).size() / 1048576.0, direct, double(pdfMs) / double(direct));
     std::printf("  xlsx:    %d rows in %lld ms: %.0f rows/s%s\n", rows, xlsxMs, rows * 1000.0 / qMax<qint64>(1, xlsxMs),
-                exported ? "" : " (FAILED)");
+                exported ? "" : qPrintable(QStringLiteral(" (FAILED: ") + exportError + QStringLiteral(")")));
     std::printf("  memory:  peak %.0f MB through preview, PDF and export (%.0f MB before the report)\n", peak, before);
     Database::close();
     return 0;
