@@ -427,9 +427,9 @@ void TSelectPrintTableForm::exportExcel()
         for (const TExcelFieldName& c : std::as_const(m_request.excelColumns))
             names << c.FieldName;
         rows.useFields(names);
-        ok = SheetExport::exportToXlsx(path, m_request.excelName, m_request.excelRowNumbers, &rows,
-                                       m_request.excelColumns, m_request.excelHeadings, m_request.excelClosings,
-                                       &error);
+        ok =
+            SheetExport::exportToXlsx(path, m_request.excelName, m_request.excelRowNumbers, &rows,
+                                      m_request.excelColumns, m_request.excelHeadings, m_request.excelClosings, &error);
     }
     ShowWarning(ok ? QStringLiteral("数据成功导出到：") + QDir::toNativeSeparators(path) : error);
 }
