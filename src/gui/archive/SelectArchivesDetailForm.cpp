@@ -1,12 +1,15 @@
 #include "gui/archive/SelectArchivesDetailForm.h"
 
 #include "gui/archive/EditArchivesDetailForm.h"
+#include "gui/archive/SelectArchiveDetailPictureForm.h"
+#include "gui/archive/SelectArchivesDetailFileForm.h"
 #include "gui/archive/SelectExcelIntoForm.h"
 #include "gui/archive/SetArchiveDetailFieldForm.h"
 #include "gui/data/QnDataSource.h"
 #include "gui/data/QnNDBGrid.h"
 #include "gui/dialogs/SelectItemForm.h"
 #include "gui/dialogs/SetTitleNameForm.h"
+#include "gui/report/SelectPrintTableForm.h"
 
 #include "core/archive/ArchiveDelete.h"
 #include "core/archive/DetailFields.h"
@@ -15,6 +18,7 @@
 #include "core/db/Lookups.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "core/report/ReportRowSource.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,7 +30,6 @@
 namespace {
 
 const QString OwnerKey = QStringLiteral("ARCHIVE_RECORD_ID");
-const QString NotYet = QStringLiteral("此功能尚未提供");
 
 QPushButton* barButton(QWidget* parent, const char* name, const char* caption)
 {
@@ -90,13 +93,6 @@ TSelectArchivesDetailForm::TSelectArchivesDetailForm(TQnQuery* owner, QWidget* p
     m_keys.remove(Qt::Key_F3);
     m_keys.remove(Qt::Key_F8);
     m_keys.remove(Qt::Key_F9);
-
-    // The report chooser is not part of the program yet.
-    Button_Print()->setEnabled(false);
-    Button_Print()->setToolTip(NotYet);
-    // Nor are the windows of the items' documents and pictures.
-    for (QPushButton* b : {m_picture, m_file})
-        b->setToolTip(NotYet);
 
     connect(m_picture, &QPushButton::clicked, this, [this] { button_PictureClick(); });
     connect(m_file, &QPushButton::clicked, this, [this] { button_FileClick(); });
@@ -279,13 +275,13 @@ void TSelectArchivesDetailForm::refreshButtons()
     m_allDelete->setEnabled(m_editRight && browsing);
     for (QPushButton* b : {m_first, m_prior, m_next, m_last})
         b->setEnabled(browsing);
-    // The documents and pictures of an item: their windows are not part of the program yet.
-    const bool attachments = false;
-    m_picture->setEnabled(attachments && m_documents && browsing);
-    m_file->setEnabled(attachments && m_documents && browsing);
+    // The documents and pictures of an item follow the documents right; one of their windows at a time.
+    const bool attachments = m_documents && browsing && !m_attachmentsOpen;
+    m_picture->setEnabled(attachments);
+    m_file->setEnabled(attachments);
     // Items are imported by those who may add them, into an archive that is there.
     button_find()->setEnabled(m_editRight && !m_readOnly && browsing);
-    Button_Print()->setEnabled(false);
+    Button_Print()->setEnabled(m_printRight && browsing);
 }
 
 void TSelectArchivesDetailForm::configurationChanged()
@@ -359,7 +355,35 @@ void TSelectArchivesDetailForm::button_findClick()
 
 void TSelectArchivesDetailForm::Button_PrintClick()
 {
-    // Printing arrives with the report chooser.
+    if (!Button_Print()->isEnabled() || Query()->isEditing() || ownerEmpty())
+        return;
+    // The reports read the archive list and the items from their own statements, each at the row the
+    // windows show, so the grids stay as they are however long the lists are.
+    StatementRowSource archives(m_owner->sql(), qMax(0, m_owner->currentRow()));
+    StatementRowSource items(DetailFields::listStatement(m_fields, m_archiveKey, m_orderBy),
+                             qMax(0, Query()->currentRow()));
+    const AppContext& ctx = AppContext::instance();
+    TSelectPrintTableForm chooser(this);
+    TReportRequest& r = chooser.request();
+    r.printIndex = QStringLiteral("SelectArchivesDetailForm");
+    r.newKind = 2;
+    r.masterDetailFields = combinedPrintFields();
+    r.masterBinding = QStringLiteral("M,ArchiveForm.Query");
+    r.detailBinding = QStringLiteral("D,SelectArchivesDetailForm.Query");
+    r.place.folder = ctx.DatabaseDir;
+    r.dataSet = &items;
+    r.components.insert(QStringLiteral("ArchiveForm.Query"), &archives);
+    r.components.insert(QStringLiteral("SelectArchivesDetailForm.Query"), &items);
+    r.excelEnabled = true;
+    r.excelDataSet = &items;
+    r.excelName = ctx.DetailName;
+    for (const QString& column : {QStringLiteral("ARCHIVE_ID"), QStringLiteral("ARCHIVE_NAME")})
+        r.excelHeadings.append({m_owner->text(column), QString(), ArchiveCaptions::caption(column)});
+    for (const PrintField& f : std::as_const(m_printFields))
+        r.excelColumns.append({f.fieldName, QString(), f.caption});
+    DBGrid()->setUpdatesEnabled(false);
+    chooser.exec();
+    DBGrid()->setUpdatesEnabled(true);
 }
 
 void TSelectArchivesDetailForm::button_OkClick()
@@ -391,6 +415,8 @@ void TSelectArchivesDetailForm::button_PictureClick()
                     QStringLiteral("图片资料"));
         return;
     }
+    TSelectArchiveDetailPictureForm form(this);
+    openAttachments(&form);
 }
 
 void TSelectArchivesDetailForm::button_FileClick()
@@ -401,6 +427,21 @@ void TSelectArchivesDetailForm::button_FileClick()
                     QStringLiteral("电子文档"));
         return;
     }
+    TSelectArchivesDetailFileForm form(this);
+    openAttachments(&form);
+}
+
+void TSelectArchivesDetailForm::openAttachments(AttachmentListForm* form)
+{
+    m_attachmentsOpen = true;
+    refreshButtons();
+    form->setFixedHeight(460);
+    form->setOwner(Query());
+    form->setEditRight(m_editRight);
+    form->exec();
+    m_attachmentsOpen = false;
+    refreshButtons();
+    DBGrid()->setFocus();
 }
 
 void TSelectArchivesDetailForm::button1_firstClick()

@@ -9,6 +9,7 @@
 
 class QAbstractButton;
 class QLabel;
+class AttachmentListForm;
 
 // DetailName + "显示窗口": the detail items of the archive that is current in the owner's list (the archive
 // browser's, or the lending query's), laid out by the detail configuration. Items are added, changed, copied
@@ -83,6 +84,7 @@ private:
     void loadList();
     void refreshLabel();
     void refreshButtons();
+    void openAttachments(AttachmentListForm* form);
     // Opens the editor: adding, editing, or on the current item without starting anything.
     enum class EditorStart
     {
@@ -103,6 +105,7 @@ private:
     QString m_orderBy;
     bool m_autoNumber = false;
     bool m_documents = false;
+    bool m_attachmentsOpen = false;
     bool m_readOnly = false;
     bool m_opened = false;
     QStringList m_pendingFiles; // stored copies of the item being deleted, removed after the commit

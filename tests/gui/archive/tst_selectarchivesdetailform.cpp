@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "gui/archive/ArchiveForm.h"
+#include "gui/archive/AttachmentListForm.h"
 #include "gui/archive/EditArchivesDetailForm.h"
 #include "gui/archive/SelectArchiveFieldForm.h"
 #include "gui/archive/SelectArchivesDetailForm.h"
@@ -10,7 +11,10 @@
 #include "gui/data/QnDBEdit.h"
 #include "gui/data/QnNDBGrid.h"
 #include "gui/dialogs/FindForm.h"
+#include "gui/dialogs/SelectItemForm.h"
 #include "gui/dialogs/SetTitleNameForm.h"
+#include "gui/report/ReportPrinting.h"
+#include "gui/report/SelectPrintTableForm.h"
 #include "gui/shell/MainForm.h"
 #include "gui/widgets/QnComboBox.h"
 #include "gui/widgets/QnEdit.h"
@@ -23,13 +27,18 @@
 #include "core/db/Lookups.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "core/report/DeliveredTemplates.h"
+#include "core/sheet/SheetReader.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -543,6 +552,129 @@ private slots:
         QVERIFY(seen);
         QCOMPARE(count("QN_ARCHIVE_DETAIL_TABLE"), 3);
         QVERIFY(m_sink->texts().isEmpty());
+    }
+
+    // 图片资料 and 电子文档 open the pictures or documents of the current item, with the window's add right
+    // (none in the lending query's mode); the button waits while its list is open.
+    void documentsOfTheCurrentItem_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("documents") << false << false;
+        QTest::newRow("pictures") << true << false;
+        QTest::newRow("pictures, read-only") << true << true;
+    }
+    void documentsOfTheCurrentItem()
+    {
+        QFETCH(bool, pictures);
+        QFETCH(bool, readOnly);
+        attachments(QStringLiteral("C02")); // the first item of A1 in number order
+        TQnQuery owner;
+        openOwner(owner);
+        bool listed = false;
+        const auto open = [&](TSelectArchivesDetailForm* form) {
+            QPushButton* button = pictures ? form->button_Picture() : form->button_File();
+            QVERIFY(button->isEnabled());
+            answer({[&, form, button](QWidget* w) {
+                auto* list = qobject_cast<AttachmentListForm*>(w);
+                QVERIFY2(list, qPrintable(w->metaObject()->className()));
+                QCOMPARE(list->kind(), pictures ? Attachments::Kind::DetailPicture : Attachments::Kind::DetailFile);
+                QCOMPARE(list->owner(), form->Query());
+                QTRY_COMPARE(list->Query()->recordCount(), 1);
+                QCOMPARE(list->Query()->valueAt(0, pictures ? "PICTURE_TITLE_NAME" : "FILE_TITLE_NAME").toString(),
+                         pictures ? QStringLiteral("d.bmp") : QStringLiteral("d.doc"));
+                QCOMPARE(list->button_add()->isEnabled(), !readOnly);
+                QVERIFY(!button->isEnabled());
+                listed = true;
+                list->close();
+            }});
+            button->click();
+            QVERIFY(button->isEnabled());
+        };
+        if (readOnly) {
+            answer({[&](QWidget* w) {
+                auto* form = qobject_cast<TSelectArchivesDetailForm*>(w);
+                QVERIFY2(form, qPrintable(w->metaObject()->className()));
+                open(form);
+                form->close();
+            }});
+            TSelectArchivesDetailForm::showReadOnly(&owner, true, nullptr);
+        } else {
+            TSelectArchivesDetailForm form(&owner);
+            form.setRights(true, true, true);
+            show(form);
+            open(&form);
+        }
+        QVERIFY(listed);
+        QVERIFY(m_sink->texts().isEmpty());
+    }
+
+    // 打印 gives the chooser the window's reports: the delivered 档案明细资料报表 printed with the items of
+    // the current archive, nothing of another archive; the items exported with the archive's number and name
+    // above them.
+    void printTheItems()
+    {
+        QVERIFY(DeliveredTemplates::registerAll());
+        TQnQuery owner;
+        openOwner(owner);
+        TSelectArchivesDetailForm form(&owner);
+        form.setRights(true, true, true);
+        show(form);
+        QVERIFY(form.Button_Print()->isEnabled());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("items.pdf"));
+        const QString xlsx = dir.filePath(QStringLiteral("items.xlsx"));
+        ReportPrinting::setPrintDialogHook([&](QPrinter& printer, int) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        bool ran = false;
+        answer({[&](QWidget* w) {
+            auto* chooser = qobject_cast<TSelectPrintTableForm*>(w);
+            QVERIFY2(chooser, qPrintable(w->metaObject()->className()));
+            ran = true;
+            QCOMPARE(chooser->request().printIndex, QStringLiteral("SelectArchivesDetailForm"));
+            QCOMPARE(chooser->request().masterDetailFields.size(), 47 + form.printFields().size());
+            ComponentTest::shoot(chooser, QStringLiteral("selectarchivesdetailform-print"));
+            QTest::keyClick(chooser, Qt::Key_F11);
+            TSelectPrintTableForm::setNextExcelPath(xlsx);
+            answer({[](QWidget* c) {
+                auto* f = qobject_cast<TSelectItemForm*>(c);
+                QVERIFY2(f, qPrintable(c->metaObject()->className()));
+                f->RadioGroup()->setItemIndex(0);
+                f->okButton()->click();
+            }});
+            chooser->button(QStringLiteral("Button_Excel"))->click();
+            QTest::keyClick(chooser, Qt::Key_F12);
+        }});
+        QTest::keyClick(&form, Qt::Key_F11);
+        ReportPrinting::setPrintDialogHook(nullptr);
+        QVERIFY(ran);
+        QCOMPARE(m_sink->texts(), QStringList{QStringLiteral("数据成功导出到：") + QDir::toNativeSeparators(xlsx)});
+
+        SheetReader reader;
+        QVERIFY2(reader.open(xlsx), qPrintable(reader.errorString()));
+        QStringList cells, all;
+        while (reader.readRow(&cells))
+            all << cells.join(QLatin1Char('|'));
+        const QString sheet =
+            reader.headings().join(QLatin1Char('|')) + QLatin1Char('\n') + all.join(QLatin1Char('\n'));
+        for (const char* text : {"2009000001", "办公室工作计划", "会议纪要", "工作计划"})
+            QVERIFY2(sheet.contains(QString::fromUtf8(text)), qPrintable(sheet));
+        QVERIFY2(!sheet.contains(QStringLiteral("预算表")), qPrintable(sheet));
+
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        if (!text.waitForFinished(20000) || text.exitCode() != 0)
+            QSKIP("pdftotext is not there");
+        // The print dialog's own PDF printer names some ideographs by their radicals (⼯ for 工): fold them back.
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput())
+                                    .normalized(QString::NormalizationForm_KC)
+                                    .remove(QLatin1Char(' '));
+        for (const char* t : {"会议纪要", "工作计划"})
+            QVERIFY2(printed.contains(QString::fromUtf8(t)), qPrintable(printed));
+        QVERIFY2(!printed.contains(QStringLiteral("预算表")), qPrintable(printed));
     }
 
     // Without the add right nothing changes the items; a user who is not an administrator has no 设置.
