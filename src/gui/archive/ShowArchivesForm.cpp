@@ -1,6 +1,8 @@
 #include "gui/archive/ShowArchivesForm.h"
 
 #include "gui/archive/FieldSheet.h"
+#include "gui/archive/SelectArchiveMasterPictureForm.h"
+#include "gui/archive/SelectArchivesMasterFileForm.h"
 #include "gui/data/QnDataSource.h"
 
 #include "core/archive/ArchiveFields.h"
@@ -14,12 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString NotYet = QStringLiteral("此功能尚未提供");
-
-} // namespace
 
 TShowArchivesForm::TShowArchivesForm(QWidget* parent) : TQnBasePopEditShowForm(parent)
 {
@@ -127,13 +123,19 @@ void TShowArchivesForm::FormShow()
 
 void TShowArchivesForm::refreshButtons()
 {
-    // The windows of the archive's documents and pictures are not part of the program yet.
-    const bool attachments = false;
-    for (QPushButton* b : {Button_add(), button_edit()}) {
-        b->setEnabled(attachments && m_documents);
-        if (!attachments)
-            b->setToolTip(NotYet);
-    }
+    for (QPushButton* b : {Button_add(), button_edit()})
+        b->setEnabled(m_documents);
+}
+
+// The sheet only shows: its documents and pictures are viewed, never added to.
+void TShowArchivesForm::openAttachments(AttachmentListForm* form, QPushButton* button)
+{
+    button->setEnabled(false);
+    form->setOwner(m_master);
+    form->setEditRight(false);
+    form->raise();
+    form->exec();
+    button->setEnabled(true);
 }
 
 void TShowArchivesForm::Button_addClick()
@@ -144,6 +146,8 @@ void TShowArchivesForm::Button_addClick()
         ShowWarning(QStringLiteral("没有档案资料,不能有档案电子文档"));
         return;
     }
+    TSelectArchivesMasterFileForm form(this);
+    openAttachments(&form, Button_add());
 }
 
 void TShowArchivesForm::button_editClick()
@@ -154,4 +158,6 @@ void TShowArchivesForm::button_editClick()
         ShowWarning(QStringLiteral("没有档案资料,不能有档案图片资料"));
         return;
     }
+    TSelectArchiveMasterPictureForm form(this);
+    openAttachments(&form, button_edit());
 }

@@ -2,8 +2,10 @@
 
 #include "gui/forms/QnBasePopEditShowForm.h"
 
+class AttachmentListForm;
 class FieldSheet;
 class QLabel;
+class QPushButton;
 class TQnQuery;
 
 // "档案资料显示窗口": one archive shown read-only, laid out exactly as the record editor lays it out, for the
@@ -40,6 +42,7 @@ protected:
 
 private:
     void refreshButtons();
+    void openAttachments(AttachmentListForm* form, QPushButton* button);
 
     TQnQuery* m_master;
     FieldSheet* m_sheet;

@@ -1,6 +1,7 @@
 #include "ComponentTestSupport.h"
 #include "TestSupport.h"
 
+#include "gui/archive/AttachmentListForm.h"
 #include "gui/archive/EditArchivesForm.h"
 #include "gui/archive/SelectArchivesTypeForm.h"
 #include "gui/archive/ShowArchivesForm.h"
@@ -137,7 +138,7 @@ private slots:
         editor.close();
     }
 
-    // Keys and clicks change nothing and open nothing: no list, no date picker, no edit state.
+    // Keys and clicks change nothing and open nothing: no value list, no date picker, no edit state.
     void nothingChanges()
     {
         TShowArchivesForm sheet;
@@ -149,7 +150,8 @@ private slots:
             QTest::keyClick(w, Qt::Key_Return);
             QTest::keyClick(w, Qt::Key_Down, Qt::AltModifier);
         }
-        for (int key : {Qt::Key_F6, Qt::Key_F7, Qt::Key_F8, Qt::Key_F9})
+        // F5 and F6 open the documents and pictures for viewing (attachmentsForViewing); the rest do nothing.
+        for (int key : {Qt::Key_F7, Qt::Key_F8, Qt::Key_F9})
             QTest::keyClick(&sheet, Qt::Key(key));
         QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &sheet);
         QCOMPARE(sheet.QyMaster()->state(), TQnQuery::Browse);
@@ -189,6 +191,54 @@ private slots:
             QVERIFY(qobject_cast<TQnDBEdit*>(sheet.control(QStringLiteral("ARCHIVE_ID")))->text().isEmpty());
         QTest::keyClick(&sheet, Qt::Key_F12);
         QTRY_VERIFY(!sheet.isVisible());
+    }
+
+    // With the right, F5 and F6 open the archive's documents and pictures for viewing only; an archive that is
+    // not there is refused with its message.
+    void attachmentsForViewing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("key_");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("documents") << "A1" << int(Qt::Key_F5) << "";
+        QTest::newRow("pictures") << "A1" << int(Qt::Key_F6) << "";
+        QTest::newRow("no such archive") << "A9" << int(Qt::Key_F6) << "没有档案资料,不能有档案图片资料";
+    }
+    void attachmentsForViewing()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, key_);
+        QFETCH(QString, message);
+        const bool pictures = key_ == Qt::Key_F6;
+        TestEnv::exec(QStringLiteral("INSERT INTO QN_MARCHIVE_MASTER_FILE_TABLE (FILE_RECORD_ID, ARCHIVE_RECORD_ID, "
+                                     "FILE_TITLE_NAME) VALUES ('F1', 'A1', '计划.doc')"));
+        TestEnv::exec(QStringLiteral("INSERT INTO QN_MARCHIVE_MASTER_PICTURE_TABLE (PICTURE_RECORD_ID, "
+                                     "ARCHIVE_RECORD_ID, PICTURE_TITLE_NAME) VALUES ('P1', 'A1', '封面.bmp')"));
+        TShowArchivesForm sheet;
+        showSheet(sheet, key, true);
+        QPushButton* button = pictures ? sheet.button_edit() : sheet.Button_add();
+        QVERIFY(button->isEnabled());
+        bool listed = false;
+        if (message.isEmpty())
+            ComponentTest::onNextModal([&](QWidget* w) {
+                auto* list = qobject_cast<AttachmentListForm*>(w);
+                QVERIFY2(list, qPrintable(w->metaObject()->className()));
+                QCOMPARE(list->kind(), pictures ? Attachments::Kind::ArchivePicture : Attachments::Kind::ArchiveFile);
+                QCOMPARE(list->owner(), sheet.QyMaster());
+                QTRY_COMPARE(list->Query()->recordCount(), 1);
+                QCOMPARE(list->Query()->valueAt(0, pictures ? "PICTURE_TITLE_NAME" : "FILE_TITLE_NAME").toString(),
+                         pictures ? QStringLiteral("封面.bmp") : QStringLiteral("计划.doc"));
+                for (QPushButton* b : {list->button_add(), list->button_edit(), list->button_delete()})
+                    QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+                QVERIFY(!button->isEnabled());
+                ComponentTest::shoot(list, QStringLiteral("showarchives-") + QTest::currentDataTag());
+                listed = true;
+                list->close();
+            });
+        QTest::keyClick(&sheet, Qt::Key(key_));
+        QCOMPARE(listed, message.isEmpty());
+        QCOMPARE(m_sink->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QVERIFY(button->isEnabled());
     }
 };
 
