@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 // Program windows stay above the main window, and boxes above their window, under a real window manager:
 // the program runs at an Xvfb display with openbox, and the manager's own stacking list is read back.
@@ -22,17 +23,78 @@ class TestStacking : public QObject
     {
         QProcess server;
         QProcess manager;
-        QString name;
+        QProcessEnvironment env;
+        QString managerOutput;
         ~Display()
         {
-            manager.kill();
-            manager.waitForFinished();
-            server.kill();
-            server.waitForFinished();
+            // Terminated, not killed: Xvfb then removes its lock and socket for the next run.
+            for (QProcess* p : {&manager, &server}) {
+                p->terminate();
+                if (!p->waitForFinished(5000)) {
+                    p->kill();
+                    p->waitForFinished();
+                }
+            }
         }
     };
+    std::unique_ptr<Display> m_display;
+    QString m_xprop;
+
+    bool managerUp() const
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_display->env);
+        p.start(m_xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"});
+        p.waitForFinished();
+        return p.readAllStandardOutput().contains("window id");
+    }
+
+    // The manager is up once it has set its check window on the root. On a loaded machine it may fail to
+    // come up at the first try; it is started again then.
+    bool startManager(const QString& openbox)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QProcess& manager = m_display->manager;
+            if (manager.state() != QProcess::NotRunning) {
+                manager.kill();
+                manager.waitForFinished();
+            }
+            manager.setProcessEnvironment(m_display->env);
+            manager.setProcessChannelMode(QProcess::MergedChannels);
+            manager.start(openbox, {"--sm-disable"});
+            if (!manager.waitForStarted())
+                continue;
+            for (int i = 0; i < 300 && manager.state() == QProcess::Running; ++i) {
+                if (managerUp())
+                    return true;
+                QTest::qWait(100);
+            }
+            m_display->managerOutput += QString::fromLocal8Bit(manager.readAll());
+        }
+        return false;
+    }
 
 private slots:
+    void initTestCase()
+    {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        const QString openbox = QStandardPaths::findExecutable("openbox");
+        m_xprop = QStandardPaths::findExecutable("xprop");
+        if (xvfb.isEmpty() || openbox.isEmpty() || m_xprop.isEmpty())
+            QSKIP("needs Xvfb, openbox and xprop (scripts/install-deps installs them)");
+        m_display = std::make_unique<Display>();
+        QProcess& server = m_display->server;
+        server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+        QVERIFY(server.waitForStarted());
+        while (!server.canReadLine())
+            QVERIFY2(server.waitForReadyRead(20000), "Xvfb did not start");
+        m_display->env = QProcessEnvironment::systemEnvironment();
+        m_display->env.insert("DISPLAY", ":" + QString::fromLatin1(server.readLine().trimmed()));
+        m_display->env.insert("QT_QPA_PLATFORM", "xcb");
+        QVERIFY2(startManager(openbox), qPrintable("openbox did not come up: " + m_display->managerOutput));
+    }
+    void cleanupTestCase() { m_display.reset(); }
+
     void programWindowsStayInFront_data()
     {
         QTest::addColumn<QString>("entry");
@@ -46,33 +108,9 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(QString, window);
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        const QString openbox = QStandardPaths::findExecutable("openbox");
-        const QString xprop = QStandardPaths::findExecutable("xprop");
-        if (xvfb.isEmpty() || openbox.isEmpty() || xprop.isEmpty())
-            QSKIP("needs Xvfb, openbox and xprop (scripts/install-deps installs them)");
-        Display display;
-        display.server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
-        QVERIFY(display.server.waitForStarted());
-        while (!display.server.canReadLine())
-            QVERIFY2(display.server.waitForReadyRead(20000), "Xvfb did not start");
-        display.name = ":" + QString::fromLatin1(display.server.readLine().trimmed());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display.name);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        display.manager.setProcessEnvironment(env);
-        display.manager.start(openbox, {"--sm-disable"});
-        QVERIFY(display.manager.waitForStarted());
-        // The manager is up once it has set its check window on the root.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                QProcess p;
-                p.setProcessEnvironment(env);
-                p.start(xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"});
-                p.waitForFinished();
-                return p.readAllStandardOutput().contains("window id");
-            }(),
-            20000);
+        const QProcessEnvironment& env = m_display->env;
+        QVERIFY2(managerUp(), qPrintable("openbox went away: " + m_display->managerOutput +
+                                         QString::fromLocal8Bit(m_display->manager.readAll())));
         QProcess child;
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {"--child", entry, window});
