@@ -113,7 +113,9 @@ int runImport(const QStringList& argsIn)
     if (imported.cleared > 0)
         cliOut(QStringLiteral("已删除临时中转库该类别下原有的 %1 条记录\n").arg(imported.cleared));
     cliOut(QStringLiteral("已导入临时中转库: %1 条\n").arg(imported.imported));
-    bool complete = imported.refused == 0 && imported.problemCount == 0 && imported.unread == 0;
+    // A file read with replaced bytes or cut cells was not imported as it stands.
+    bool complete =
+        imported.refused == 0 && imported.problemCount == 0 && imported.unread == 0 && imported.warnings.isEmpty();
 
     if (verify && !imported.keys.isEmpty()) {
         StagingVerify::Options o;

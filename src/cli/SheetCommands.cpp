@@ -75,6 +75,8 @@ int runSheet(const QStringList& argsIn)
         appendLine(out, cells);
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
+    for (const QString& w : reader.warnings())
+        cliErr(QStringLiteral("%1: %2\n").arg(path, w));
     if (reader.hasError()) {
         cliErr(QStringLiteral("%1: 第 %2 行: %3\n").arg(path).arg(reader.sheetRow() + 1).arg(reader.errorString()));
         return 1;

@@ -68,6 +68,9 @@ private slots:
                                                << "import/mapping-lo.csv" << 0 << 5 << "";
         QTest::newRow("csv with one column") << "import/one-column.csv"
                                              << "" << 1 << 2 << "档案记录:不是日期";
+        QTest::newRow("csv with a quote never closed")
+            << "import/stray-quote.csv"
+            << "" << 1 << 2 << "第 3 行的引号没有配对,从这里到文件结尾的内容都读入了一个单元格";
         QTest::newRow("rows after 100 blank rows") << "import/blank-rows.xlsx"
                                                    << "" << 1 << 2 << "后面还有 3 行资料没有导入";
         QTest::newRow("no heading is a caption") << "import/other-headings.xlsx"

@@ -11,6 +11,7 @@
 #include "core/import/ImportMapping.h"
 #include "core/import/SheetImport.h"
 #include "core/sheet/SheetReader.h"
+#include "core/sheet/SheetSource.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -89,7 +90,8 @@ int runOne(const QByteArray& bytes)
         SheetImport::Result result;
         if (SheetImport::run(reader, mapping, target, {}, &result, &error)) {
             if (result.imported + result.refused > result.rowsRead ||
-                result.problems.size() > SheetImport::ProblemLimit)
+                result.problems.size() > SheetImport::ProblemLimit ||
+                result.warnings.size() > SheetSource::MaxWarnings + 1)
                 __builtin_trap();
             SheetImport::reportLines(result, target);
         }

@@ -264,6 +264,7 @@ bool SheetImport::run(SheetReader& reader, const ImportMapping::Pairs& mapping, 
             }
         }
     }
+    result->warnings = reader.warnings();
     if (progress)
         progress(read, hint);
     if (!tx.commit()) {
@@ -279,6 +280,9 @@ QStringList SheetImport::reportLines(const Result& result, const Target& target)
 {
     const QString rule(50, QLatin1Char('-'));
     QStringList out;
+    // How the file was read comes first: it may explain the problems of the rows.
+    for (const QString& w : result.warnings)
+        out << QStringLiteral("文件读取: ") + w << rule;
     for (const Problem& p : result.problems) {
         if (p.refused) {
             out << target.rowLabel + p.label + QStringLiteral("\r\n") + target.rowRefused;

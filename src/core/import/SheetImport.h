@@ -66,6 +66,7 @@ public:
         qint64 problemCount = 0;
         QList<Problem> problems; // at most ProblemLimit
         QStringList keys;        // the record keys written
+        QStringList warnings;    // the reader's: where the rows read differ from what the file holds
     };
 
     // progress(rowsDone, rowsHint) is called every few rows; returning false stops the run (rolled back).

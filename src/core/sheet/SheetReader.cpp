@@ -124,6 +124,16 @@ QString SheetReader::sheetName() const
     return m_source ? m_source->sheetName() : QString();
 }
 
+QStringList SheetReader::warnings() const
+{
+    if (!m_source)
+        return {};
+    QStringList out = m_source->warnings();
+    if (m_source->warningCount() > out.size())
+        out << QStringLiteral("另有 %1 处同类问题没有列出").arg(m_source->warningCount() - out.size());
+    return out;
+}
+
 qint64 SheetReader::rowCountHint() const
 {
     if (!m_source)

@@ -53,6 +53,10 @@ public:
     void close();
 
     QString errorString() const { return m_error; }
+    // Where the rows read so far differ from what the file holds, each naming its line: bytes replaced, a
+    // quote without its pair, a cell or row cut at the readers' limits. At most 100 and a last line that
+    // counts the rest.
+    QStringList warnings() const;
     bool hasError() const { return !m_error.isEmpty(); }
     Format format() const { return m_format; }
     QString sheetName() const;

@@ -24,7 +24,33 @@ public:
     virtual qint64 declaredRows() const { return -1; }
     // The next stored row. False at the end, or on an error when *error is then set.
     virtual bool nextRow(RawRow* row, bool wantInfo, QString* error) = 0;
+
+    // What was read differently from what the file holds (replaced bytes, unpaired quotes, cut cells), in
+    // the order met; at most MaxWarnings, the rest only counted.
+    QStringList warnings() const { return m_warnings; }
+    qint64 warningCount() const { return m_warningCount; }
+    static constexpr int MaxWarnings = 100;
+
+protected:
+    void warn(const QString& text)
+    {
+        if (m_warnings.size() < MaxWarnings)
+            m_warnings << text;
+        ++m_warningCount;
+    }
+
+private:
+    QStringList m_warnings;
+    qint64 m_warningCount = 0;
 };
+
+// What every reader keeps to, whatever the file says: the spreadsheet programs' own limits on a cell and on
+// the columns of a row, and a ceiling on one row's text, so that a row never takes more than a few MB.
+namespace SheetLimit {
+constexpr qsizetype CellLength = 32767;
+constexpr int Columns = 16384;
+constexpr qsizetype RowLength = 1 << 20;
+} // namespace SheetLimit
 
 // The reader's messages to the user.
 namespace SheetMessage {
@@ -48,6 +74,18 @@ inline QString tooLarge()
 inline QString empty()
 {
     return QStringLiteral("文件是空的");
+}
+inline QString cellCut(qint64 line)
+{
+    return QStringLiteral("第 %1 行有超过 %2 个字符的单元格,多出的部分没有读取").arg(line).arg(SheetLimit::CellLength);
+}
+inline QString columnsCut(qint64 line)
+{
+    return QStringLiteral("第 %1 行超过 %2 列,多出的列没有读取").arg(line).arg(SheetLimit::Columns);
+}
+inline QString rowCut(qint64 line)
+{
+    return QStringLiteral("第 %1 行的内容超过 %2 个字符,后面的单元格没有读取").arg(line).arg(SheetLimit::RowLength);
 }
 inline QString cannotOpen(const QString& path)
 {

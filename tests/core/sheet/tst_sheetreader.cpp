@@ -52,6 +52,15 @@ const Rows CsvRows = {
     {"", "", "", "", "", "", "", "", "最后", "", ""},
 };
 
+QString writeTemp(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
 Rows readAll(SheetReader& reader)
 {
     Rows rows;
@@ -320,6 +329,153 @@ private slots:
         SheetReader::setInflateLimit(saved);
         QVERIFY(rows < 20000);
         QVERIFY2(reader.errorString().contains(QStringLiteral("超出读取上限")), qPrintable(reader.errorString()));
+    }
+
+    // The encoding is what most of the file says; bytes that are no character of it are replaced and their
+    // lines named.
+    void csvEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("warning"); // empty: none
+
+        const QByteArray utf8 = QStringLiteral("编号,名称\n001,第一份档案\n002,档案").toUtf8();
+        QTest::newRow("utf-8 cut at the end")
+            << utf8 + QByteArray("\xE6\xA1", 2) << Rows{{"001", "第一份档案"}, {"002", "档案\uFFFD"}}
+            << "第 3 行有不能按 UTF-8 编码读出的字节";
+        QTest::newRow("utf-8 with a stray byte")
+            << QStringLiteral("编号,名称\n001,第").toUtf8() + "\xB5" + QStringLiteral("一份\n002,档案\n").toUtf8()
+            << Rows{{"001", "第\uFFFD一份"}, {"002", "档案"}} << "第 2 行有不能按 UTF-8 编码读出的字节";
+        // 编号,名称 / 001,档案 / 002,档 and a byte that is no GBK lead.
+        const QByteArray gbk("\xB1\xE0\xBA\xC5,\xC3\xFB\xB3\xC6\r\n001,\xB5\xB5\xB0\xB8\r\n002,\xB5\xB5");
+        QTest::newRow("gbk") << gbk << Rows{{"001", "档案"}, {"002", "档"}} << QString();
+        QTest::newRow("gbk with a stray byte")
+            << gbk + "\xFF" << Rows{{"001", "档案"}, {"002", "档\uFFFD"}} << "第 3 行有不能按 GBK 编码读出的字节";
+    }
+    void csvEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Rows, rows);
+        QFETCH(QString, warning);
+        QTemporaryDir dir;
+        SheetReader reader;
+        QVERIFY(reader.open(writeTemp(dir, "e.csv", bytes)));
+        QCOMPARE(reader.headings(), QStringList({"编号", "名称"}));
+        QCOMPARE(readAll(reader), rows);
+        QVERIFY(!reader.hasError());
+        if (warning.isEmpty()) {
+            QCOMPARE(reader.warnings(), QStringList());
+        } else {
+            QCOMPARE(reader.warnings().size(), 1);
+            QVERIFY2(reader.warnings().first().contains(warning), qPrintable(reader.warnings().join('\n')));
+        }
+    }
+
+    // Quotes are read as the spreadsheet programs read them; where that takes in whole lines, the line of
+    // the first quote is named.
+    void csvQuotes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("warning");
+
+        QByteArray many;
+        QString swallowed = "stray\n";
+        for (int i = 0; i < 500; ++i) {
+            many += QByteArray::number(i) + ",x\n";
+            swallowed += QString::number(i) + ",x\n";
+        }
+        QTest::newRow("never closed") << "a,b\r\n1,2\r\n3,\"stray\n" + many << Rows{{"1", "2"}, {"3", swallowed}}
+                                      << "第 3 行的引号没有配对,从这里到文件结尾的内容都读入了一个单元格";
+        QTest::newRow("closed lines later")
+            << QByteArray("a,b\n1,\"x\n2,y\n3\"z,w\n4,5\n") << Rows{{"1", "x\n2,y\n3z", "w"}, {"4", "5"}}
+            << "第 2 行的引号到第 4 行才配对";
+        QTest::newRow("line breaks in a cell")
+            << QByteArray("a,b\r\n1,\"x\r\ny\"\r\n2,3\r\n") << Rows{{"1", "x\ny"}, {"2", "3"}} << QString();
+        QTest::newRow("text after the closing quote")
+            << QByteArray("a,b\n\"ab\"cd,\"e\"\"f\"\ng\"h,i\n") << Rows{{"abcd", "e\"f"}, {"g\"h", "i"}} << QString();
+    }
+    void csvQuotes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Rows, rows);
+        QFETCH(QString, warning);
+        QTemporaryDir dir;
+        SheetReader reader;
+        QVERIFY(reader.open(writeTemp(dir, "q.csv", bytes)));
+        QCOMPARE(reader.headings(), QStringList({"a", "b"}));
+        Rows read = readAll(reader);
+        for (QStringList& r : read) // the width grows with the widest row
+            while (r.size() > 2 && r.last().isEmpty())
+                r.removeLast();
+        QCOMPARE(read, rows);
+        QVERIFY(!reader.hasError());
+        if (warning.isEmpty()) {
+            QCOMPARE(reader.warnings(), QStringList());
+        } else {
+            QCOMPARE(reader.warnings().size(), 1);
+            QVERIFY2(reader.warnings().first().contains(warning), qPrintable(reader.warnings().join('\n')));
+        }
+    }
+
+    // However long its lines, a file is read within bounds: a cell keeps the spreadsheet programs' 32,767
+    // characters, a row 16,384 columns and 1M characters; each cut is named by its line. The GBK line is
+    // longer than the reader's chunk, with a character across the chunk's end.
+    void csvLimits_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("firstCell"); // its start, and its length below
+        QTest::addColumn<int>("firstLength");
+        QTest::addColumn<QString>("lastCell");
+        QTest::addColumn<QString>("warning");
+
+        QTest::newRow("long cell") << QByteArray(100000, 'x') + ",end" << 2 << "xxx" << 32767 << "end"
+                                   << "第 2 行有超过 32767 个字符的单元格";
+        QTest::newRow("long quoted cell") << "\"" + QByteArray(100000, 'y') + "\",end" << 2 << "yyy" << 32767 << "end"
+                                          << "第 2 行有超过 32767 个字符的单元格";
+        QByteArray wide = "a";
+        for (int i = 1; i < 20000; ++i)
+            wide += ",c";
+        QTest::newRow("many columns") << wide << 16384 << "a" << 1 << "c"
+                                      << "第 2 行超过 16384 列";
+        QByteArray heavy;
+        for (int i = 0; i < 40; ++i)
+            heavy += QByteArray(30000, 'z') + ",";
+        heavy += "end";
+        QTest::newRow("long row") << heavy << 35 << "zzz" << 30000 << QString(1048576 - 34 * 30000, 'z')
+                                  << "第 2 行的内容超过 1048576 个字符";
+        QByteArray gbk = "xy";
+        for (int i = 0; i < 600000; ++i)
+            gbk += "\xB5\xB5";
+        gbk += ",\xCE\xB2"; // 尾
+        QTest::newRow("long gbk line") << gbk << 2 << "xy档档" << 32767 << "尾"
+                                       << "第 2 行有超过 32767 个字符的单元格";
+    }
+    void csvLimits()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, columns);
+        QFETCH(QString, firstCell);
+        QFETCH(int, firstLength);
+        QFETCH(QString, lastCell);
+        QFETCH(QString, warning);
+        QTemporaryDir dir;
+        SheetReader reader;
+        QVERIFY(reader.openGrid(writeTemp(dir, "l.csv", "head\n" + line + "\nafter\n")));
+        const Rows rows = readAll(reader);
+        QCOMPARE(rows.size(), 3);
+        QStringList cells = rows.at(1);
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        QCOMPARE(cells.size(), columns);
+        QVERIFY(cells.first().startsWith(firstCell));
+        QCOMPARE(cells.first().size(), firstLength);
+        QCOMPARE(cells.last(), lastCell);
+        QCOMPARE(rows.at(2).first(), QStringLiteral("after"));
+        QVERIFY(!reader.hasError());
+        QVERIFY2(!reader.warnings().isEmpty() && reader.warnings().first().contains(warning),
+                 qPrintable(reader.warnings().join('\n')));
     }
 
     // Damaged copies of real files give a message or some rows, never a crash or a hang.

@@ -64,5 +64,7 @@ wb.save(f"{here}/details.xlsx")
 PY
 # One column, with a date that is no date: the report has no second cell to name the row by.
 printf '档案日期\n2020-01-02\n不是日期\n' >"$here/one-column.csv"
+# A quote never closed: the rest of the file goes into its cell, with a warning naming the line.
+printf '档案编号,档案名称\nWS-101,第一份\nWS-102,"第二份\nWS-103,第三份\nWS-104,第四份\n' >"$here/stray-quote.csv"
 printf 'EXCEL字段,档案字段\n编号,档案编号\n题名,档案名称\n形成日期,DATE_FIELD1\n' >"$here/mapping.csv"
 printf 'EXCEL字段,档案字段\n档案编号,档案编号\n名称,档案名称\n日期,档案日期\n' >"$here/mapping-lo.csv"
