@@ -109,6 +109,32 @@ QString stringText(QByteArrayView utf8)
     return escaped ? CellText::unescapeXmlString(text) : text;
 }
 
+// Follows the nesting of a small part's elements: false once it goes deeper than the limit.
+bool withinDepth(QXmlStreamReader::TokenType t, int* depth)
+{
+    if (t == QXmlStreamReader::StartElement)
+        return ++*depth <= XlsxSource::MaxDepth;
+    if (t == QXmlStreamReader::EndElement)
+        --*depth;
+    return true;
+}
+
+QString tooDeep(const QString& part)
+{
+    return SheetMessage::damaged(QStringLiteral("%1 的元素嵌套超过 %2 层").arg(part).arg(XlsxSource::MaxDepth));
+}
+
+// Cuts a text at the cell limit (never between the halves of a surrogate pair); true when it was longer.
+bool cutToCell(QString* text)
+{
+    if (text->size() <= SheetLimit::CellLength)
+        return false;
+    text->truncate(SheetLimit::CellLength);
+    if (text->back().isHighSurrogate())
+        text->chop(1);
+    return true;
+}
+
 QString isoDateTimeText(QByteArrayView v, SheetReader::CellKind* kind)
 {
     // "2009-03-25T10:11:12(.sss)(Z)": a date, with its time when it has one.
@@ -247,9 +273,19 @@ bool XlsxSource::readRelationships(const QString& partName, QHash<QString, Relat
     if (!readWholeEntry(partName, SmallPartLimit, &data, error))
         return false;
     QXmlStreamReader xml(data);
+    int depth = 0;
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
+        const auto t = xml.readNext();
+        if (!withinDepth(t, &depth)) {
+            *error = tooDeep(partName);
+            return false;
+        }
+        if (t != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
             continue;
+        if (rels->size() >= MaxEntries) {
+            *error = damaged(QStringLiteral("%1: 关系条目超过 %2 个").arg(partName).arg(MaxEntries));
+            return false;
+        }
         const QXmlStreamAttributes a = xml.attributes();
         if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
             continue;
@@ -276,8 +312,14 @@ bool XlsxSource::readWorkbook(QString* sheetRelId, QString* error)
         QString relId;
     };
     QList<SheetEntry> sheets;
+    int depth = 0;
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+        const auto t = xml.readNext();
+        if (!withinDepth(t, &depth)) {
+            *error = tooDeep(m_workbookPart);
+            return false;
+        }
+        if (t != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == QLatin1String("workbookPr")) {
             const auto v = xml.attributes().value(QLatin1String("date1904"));
@@ -289,6 +331,10 @@ bool XlsxSource::readWorkbook(QString* sheetRelId, QString* error)
                     e.name = a.value().toString();
                 else if (a.name() == QLatin1String("id") && !a.namespaceUri().isEmpty())
                     e.relId = a.value().toString();
+            }
+            if (sheets.size() >= MaxEntries) {
+                *error = damaged(QStringLiteral("%1: 工作表超过 %2 个").arg(m_workbookPart).arg(MaxEntries));
+                return false;
             }
             sheets.append(e);
         }
@@ -365,15 +411,23 @@ bool XlsxSource::readStyles(QString* error)
     QList<int> xfFormats;
     QXmlStreamReader xml(data);
     QStringList path;
+    int depth = 0;
     while (!xml.atEnd()) {
         const auto t = xml.readNext();
+        if (!withinDepth(t, &depth)) {
+            *error = tooDeep(m_stylesPart);
+            return false;
+        }
         if (t == QXmlStreamReader::StartElement) {
             const QString name = xml.name().toString();
             const QString parent = path.isEmpty() ? QString() : path.last();
-            if (name == QLatin1String("numFmt") && parent == QLatin1String("numFmts") && path.size() == 2) {
+            // Formats beyond what a sheet can use are left out: their cells read as General.
+            if (name == QLatin1String("numFmt") && parent == QLatin1String("numFmts") && path.size() == 2 &&
+                customFormats.size() < MaxCellFormats) {
                 customFormats.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
                                      xml.attributes().value(QLatin1String("formatCode")).toString());
-            } else if (name == QLatin1String("xf") && parent == QLatin1String("cellXfs") && path.size() == 2) {
+            } else if (name == QLatin1String("xf") && parent == QLatin1String("cellXfs") && path.size() == 2 &&
+                       xfFormats.size() < MaxCellFormats) {
                 xfFormats.append(xml.attributes().value(QLatin1String("numFmtId")).toInt());
             }
             path.append(name);
@@ -401,11 +455,19 @@ bool XlsxSource::readSharedStrings(QString* error)
 {
     if (m_stringsPart.isEmpty() || !hasEntry(m_stringsPart))
         return true;
+    // No sheet can use more strings than it has cells, and a cell takes at least 16 bytes of some part.
+    qint64 otherBytes = 0;
+    for (const QuaZipFileInfo64& info : m_zip->getFileInfoList64()) {
+        if (info.name.compare(m_stringsPart, Qt::CaseInsensitive) != 0)
+            otherBytes += qMax<qint64>(0, qint64(info.uncompressedSize));
+    }
+    const qint64 maxStrings = qBound<qint64>(65536, otherBytes / 16, MaxSharedStrings);
     if (!openEntry(m_stringsPart, error))
         return false;
     startReadAhead();
     XmlScanner xml([this](char* data, qint64 max) { return m_readAhead->read(data, max); });
     QByteArray current;
+    bool cut = false;
     bool inItem = false;
     bool inText = false;
     int phonetic = 0; // inside <rPh>: a reading aid, not part of the text
@@ -423,20 +485,38 @@ bool XlsxSource::readSharedStrings(QString* error)
         if (t == XmlScanner::StartElement) {
             if (name == "si") {
                 inItem = true;
+                cut = false;
                 current.resize(0);
             } else if (name == "rPh") {
                 ++phonetic;
             } else if (name == "t" && inItem && phonetic == 0) {
                 inText = true;
-            } else if (name == "sst" && m_strings.isEmpty()) {
+            } else if (name == "sst" && m_stringEnds.empty()) {
                 bool ok = false;
                 const qint64 count = xml.attribute("uniqueCount").toLongLong(&ok);
                 if (ok && count > 0)
-                    m_strings.reserve(qsizetype(qMin<qint64>(count, 1 << 20)));
+                    m_stringEnds.reserve(size_t(qMin<qint64>(count, qMin<qint64>(maxStrings, 1 << 20))));
             }
         } else if (t == XmlScanner::EndElement) {
             if (name == "si") {
-                m_strings.append(stringText(current));
+                QString text = stringText(current);
+                if (cutToCell(&text) || cut)
+                    m_cutStrings.insert(qint64(m_stringEnds.size()));
+                if (qint64(m_stringEnds.size()) >= maxStrings) {
+                    streamError();
+                    *error = damaged(QStringLiteral("%1: 共享字符串超过 %2 个,多于工作表能用到的")
+                                         .arg(m_stringsPart)
+                                         .arg(maxStrings));
+                    return false;
+                }
+                if (m_stringText.size() + text.size() > MaxSharedText) {
+                    streamError();
+                    *error =
+                        damaged(QStringLiteral("%1: 共享字符串共超过 %2 个字符").arg(m_stringsPart).arg(MaxSharedText));
+                    return false;
+                }
+                m_stringText += text;
+                m_stringEnds.push_back(quint32(m_stringText.size()));
                 inItem = false;
             } else if (name == "rPh") {
                 phonetic = qMax(0, phonetic - 1);
@@ -444,7 +524,12 @@ bool XlsxSource::readSharedStrings(QString* error)
                 inText = false;
             }
         } else if (inText) {
-            current.append(xml.text());
+            // A string split into many runs or CDATA sections is kept to what one cell can hold.
+            const QByteArrayView text = xml.text();
+            const qsizetype room = CellBytes - current.size();
+            if (text.size() > room)
+                cut = true;
+            current.append(text.first(qBound<qsizetype>(0, room, text.size())));
         }
     }
     return true;
@@ -540,11 +625,25 @@ void XlsxSource::scanRows()
     RawCell cell;
     // A cell's text goes straight into the batch: its value, or its inline string's runs for an inline cell.
     bool inlineCell = false;
+    bool dropCell = false;  // a cell beyond the column limit
+    qsizetype rowStart = 0; // where the row's texts begin in the batch
     batch.bytes.reserve(BatchBytes);
     batch.cells.reserve(RowsPerBatch * 8);
+    // Keeps what a cell and its row can hold; the rest is marked as cut.
+    auto keep = [&](QByteArrayView text) {
+        if (dropCell)
+            return;
+        const qsizetype cellRoom = CellBytes - (batch.bytes.size() - cell.offset);
+        const qsizetype rowRoom = RowBytes - (batch.bytes.size() - rowStart);
+        if (text.size() > rowRoom && rowRoom < cellRoom)
+            batch.rows.back().rowCut = true;
+        else if (text.size() > cellRoom)
+            cell.cut = true;
+        batch.bytes.append(text.first(qBound<qsizetype>(0, qMin(cellRoom, rowRoom), text.size())));
+    };
     auto endRow = [&]() -> bool {
         batch.rows.back().cellCount = int(batch.cells.size()) - batch.rows.back().firstCell;
-        if (batch.rows.size() < RowsPerBatch)
+        if (batch.rows.size() < RowsPerBatch && batch.bytes.size() < MaxBatchBytes)
             return true;
         const bool ok = pushBatch(std::move(batch));
         batch = RowBatch();
@@ -556,7 +655,7 @@ void XlsxSource::scanRows()
         const XmlScanner::Token t = xml.next();
         if (t == XmlScanner::Characters) {
             if ((inValue && !inlineCell) || (inText && inlineCell))
-                batch.bytes.append(xml.text());
+                keep(xml.text());
             continue;
         }
         if (t == XmlScanner::StartElement) {
@@ -565,7 +664,7 @@ void XlsxSource::scanRows()
                     if (!xml.readSimpleText())
                         inValue = true;
                     else if (!inlineCell)
-                        batch.bytes.append(xml.text());
+                        keep(xml.text());
                 } else if (xml.nameIs("is")) {
                     inInline = true;
                 } else if (xml.nameIs("rPh")) {
@@ -574,11 +673,15 @@ void XlsxSource::scanRows()
                     if (!xml.readSimpleText())
                         inText = true;
                     else if (inlineCell)
-                        batch.bytes.append(xml.text());
+                        keep(xml.text());
                 }
             } else if (inRow && xml.nameIs("c")) {
                 inCell = true;
                 cell.offset = batch.bytes.size();
+                cell.cut = false;
+                dropCell = int(batch.cells.size()) - batch.rows.back().firstCell >= SheetLimit::Columns;
+                if (dropCell)
+                    batch.rows.back().columnsCut = true;
                 const int at = columnOf(xml.attribute("r"));
                 col = at >= 0 ? at : col + 1;
                 if (col >= MaxColumns)
@@ -607,7 +710,8 @@ void XlsxSource::scanRows()
                 if (rowIndex >= MaxRows)
                     return fail(damaged(QStringLiteral("行号超出范围")));
                 col = -1;
-                batch.rows.push_back({rowIndex, int(batch.cells.size()), 0});
+                rowStart = batch.bytes.size();
+                batch.rows.push_back({rowIndex, int(batch.cells.size()), 0, false, false});
             }
             continue;
         }
@@ -617,7 +721,9 @@ void XlsxSource::scanRows()
                     inCell = inValue = inInline = inText = false;
                     phonetic = 0;
                     cell.length = batch.bytes.size() - cell.offset;
-                    batch.cells.push_back(cell);
+                    if (!dropCell)
+                        batch.cells.push_back(cell);
+                    dropCell = false;
                 } else if (xml.nameIs("v")) {
                     inValue = false;
                 } else if (xml.nameIs("t")) {
@@ -663,12 +769,15 @@ bool XlsxSource::finishCell(RawRow* row, bool wantInfo, const RawCell& cell, QBy
         bool ok = false;
         const qint64 index = toIndex(bytes.trimmed(), &ok);
         if (!bytes.isEmpty()) {
-            if (!ok || index >= m_strings.size()) {
+            if (!ok || index >= qint64(m_stringEnds.size())) {
                 *error = damaged(QStringLiteral("共享字符串编号 %1 不存在").arg(QString::fromLatin1(bytes)));
                 return false;
             }
-            text = m_strings.at(qsizetype(index));
+            const qsizetype begin = index > 0 ? qsizetype(m_stringEnds[size_t(index - 1)]) : 0;
+            text = m_stringText.mid(begin, qsizetype(m_stringEnds[size_t(index)]) - begin);
             kind = Kind::Text;
+            if (m_cutStrings.contains(index))
+                warn(SheetMessage::cellCut(row->index + 1));
         }
     } else if (type == CellType::Inline || type == CellType::Formula) {
         text = stringText(bytes);
@@ -702,6 +811,8 @@ bool XlsxSource::finishCell(RawRow* row, bool wantInfo, const RawCell& cell, QBy
             kind = Kind::Text;
         }
     }
+    if (cutToCell(&text) || cell.cut)
+        warn(SheetMessage::cellCut(row->index + 1));
     if (text.isEmpty() && !textFormat)
         return true;
     const int col = cell.col;
@@ -725,6 +836,10 @@ bool XlsxSource::nextRow(RawRow* row, bool wantInfo, QString* error)
             row->cells.clear();
             row->info.clear();
             row->cells.reserve(m_declaredColumns);
+            if (span.columnsCut)
+                warn(SheetMessage::columnsCut(span.index + 1));
+            if (span.rowCut)
+                warn(SheetMessage::rowCut(span.index + 1));
             for (int i = span.firstCell; i < span.firstCell + span.cellCount; ++i) {
                 const RawCell& cell = m_batch.cells[size_t(i)];
                 if (!finishCell(row, wantInfo, cell, QByteArrayView(m_batch.bytes).sliced(cell.offset, cell.length),

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 
 #include <condition_variable>
 #include <deque>
@@ -34,6 +35,16 @@ public:
     bool nextRow(RawRow* row, bool wantInfo, QString* error) override;
 
     static qint64 inflateFirstSheet(const QString& path, QString* error);
+
+    // Shared strings: at most one for every 16 bytes of the package's other parts (a cell that uses one takes
+    // more), within MaxSharedStrings and MaxSharedText characters in all.
+    static constexpr qint64 MaxSharedStrings = 16 * 1024 * 1024;
+    static constexpr qsizetype MaxSharedText = 128 * 1024 * 1024;
+    // Cell formats kept from the styles (the spreadsheet programs allow about 64,000); a cell beyond reads
+    // as General.
+    static constexpr int MaxCellFormats = 65536;
+    // Elements nested deeper than this in the small parts are taken for a damaged file.
+    static constexpr int MaxDepth = 256;
 
 private:
     struct Relationship
@@ -67,7 +78,9 @@ private:
     QString m_stringsPart;
     QString m_sheetName;
     bool m_date1904 = false;
-    QList<QString> m_strings;
+    QString m_stringText;              // every shared string, one after another
+    std::vector<quint32> m_stringEnds; // where each ends in m_stringText
+    QSet<qint64> m_cutStrings;         // the ones cut at the cell limit
     QList<CellText::FormatKind> m_xfKinds;
     QList<bool> m_xfText;
     qint64 m_inflated = 0;
@@ -94,12 +107,15 @@ private:
         int style = 0;
         qsizetype offset = 0;
         qsizetype length = 0;
+        bool cut = false; // its text was cut at the cell limit
     };
     struct RawRowSpan
     {
         qint64 index = 0;
         int firstCell = 0;
         int cellCount = 0;
+        bool columnsCut = false; // cells beyond the column limit were dropped
+        bool rowCut = false;     // cells beyond the row's text limit were dropped
     };
     // Rows handed from the scanning thread to the caller's: their cells' raw texts in one block.
     struct RowBatch
@@ -113,6 +129,11 @@ private:
     static constexpr size_t RowsPerBatch = 256;
     static constexpr size_t MaxBatches = 4;
     static constexpr qsizetype BatchBytes = 64 * 1024;
+    // A batch is handed over at this size even before it has its rows, so that long rows stay bounded.
+    static constexpr qsizetype MaxBatchBytes = 8 * 1024 * 1024;
+    // UTF-8 bytes kept of a cell: enough for SheetLimit::CellLength characters.
+    static constexpr qsizetype CellBytes = 3 * SheetLimit::CellLength;
+    static constexpr qsizetype RowBytes = 3 * SheetLimit::RowLength;
 
     // Reads up to the sheet's data (its declared size comes before it).
     bool scanToSheetData(QString* error);

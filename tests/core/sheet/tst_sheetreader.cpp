@@ -61,6 +61,62 @@ QString writeTemp(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
+// A workbook package of the parts given (stored, not deflated): enough for the reader to find its way.
+QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>>& entries)
+{
+    auto crc32 = [](const QByteArray& data) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (char ch : data) {
+            crc ^= quint8(ch);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    QByteArray out, central;
+    QDataStream zip(&out, QIODevice::WriteOnly), dir(&central, QIODevice::WriteOnly);
+    zip.setByteOrder(QDataStream::LittleEndian);
+    dir.setByteOrder(QDataStream::LittleEndian);
+    for (const auto& [name, data] : entries) {
+        const quint32 offset = quint32(out.size());
+        const quint32 crc = crc32(data);
+        const auto size = quint32(data.size());
+        zip << quint32(0x04034b50) << quint16(20) << quint16(0) << quint16(0) << quint16(0) << quint16(0x21) << crc
+            << size << size << quint16(name.size()) << quint16(0);
+        zip.writeRawData(name.constData(), int(name.size()));
+        zip.writeRawData(data.constData(), int(data.size()));
+        dir << quint32(0x02014b50) << quint16(20) << quint16(20) << quint16(0) << quint16(0) << quint16(0)
+            << quint16(0x21) << crc << size << size << quint16(name.size()) << quint16(0) << quint16(0) << quint16(0)
+            << quint16(0) << quint32(0) << offset;
+        dir.writeRawData(name.constData(), int(name.size()));
+    }
+    const auto centralAt = quint32(out.size());
+    zip.writeRawData(central.constData(), int(central.size()));
+    zip << quint32(0x06054b50) << quint16(0) << quint16(0) << quint16(entries.size()) << quint16(entries.size())
+        << quint32(central.size()) << centralAt << quint16(0);
+    return out;
+}
+
+QByteArray workbook(const QByteArray& rows, const QByteArray& sharedStrings, const QByteArray& styles)
+{
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    QByteArray rels = "<Relationship Id=\"rId1\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    if (!sharedStrings.isEmpty())
+        rels += "<Relationship Id=\"rId2\" Type=\"" + rel + "sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    if (!styles.isEmpty())
+        rels += "<Relationship Id=\"rId3\" Type=\"" + rel + "styles\" Target=\"styles.xml\"/>";
+    QList<QPair<QByteArray, QByteArray>> parts{
+        {"xl/workbook.xml", "<workbook xmlns:r=\"" + rel.chopped(1) +
+                                "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships>" + rels + "</Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}};
+    if (!sharedStrings.isEmpty())
+        parts.append({"xl/sharedStrings.xml", sharedStrings});
+    if (!styles.isEmpty())
+        parts.append({"xl/styles.xml", styles});
+    return storedZip(parts);
+}
+
 Rows readAll(SheetReader& reader)
 {
     Rows rows;
@@ -475,6 +531,62 @@ private slots:
         QCOMPARE(rows.at(2).first(), QStringLiteral("after"));
         QVERIFY(!reader.hasError());
         QVERIFY2(!reader.warnings().isEmpty() && reader.warnings().first().contains(warning),
+                 qPrintable(reader.warnings().join('\n')));
+    }
+
+    // Small workbooks that ask for much: each is refused naming the limit, or read with its cells cut and
+    // the cut named by its row.
+    void xlsxLimits_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QByteArray>("sharedStrings");
+        QTest::addColumn<QByteArray>("styles");
+        QTest::addColumn<QString>("message"); // the refusal or the first warning
+        QTest::addColumn<int>("firstLength"); // of the first cell when read
+
+        QTest::newRow("more shared strings than the sheets can use")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")
+            << "<sst>" + QByteArray("<si><t>a</t></si>").repeated(70000) + "</sst>" << QByteArray()
+            << "共享字符串超过 65536 个" << -1;
+        QTest::newRow("shared string in CDATA sections")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")
+            << "<sst><si><t>" + QByteArray("<![CDATA[xy]]>").repeated(50000) + "</t></si></sst>" << QByteArray()
+            << "第 1 行有超过 32767 个字符的单元格" << 32767;
+        QTest::newRow("inline string in CDATA sections")
+            << "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + QByteArray("<![CDATA[xy]]>").repeated(50000) +
+                   "</t></is></c></row>"
+            << QByteArray() << QByteArray() << "第 1 行有超过 32767 个字符的单元格" << 32767;
+        QTest::newRow("more cells than columns")
+            << "<row r=\"1\">" + QByteArray("<c r=\"A1\" t=\"inlineStr\"><is><t>ab</t></is></c>").repeated(17000) +
+                   "</row>"
+            << QByteArray() << QByteArray() << "第 1 行超过 16384 列" << 2;
+        QTest::newRow("styles nested deep") << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>") << QByteArray()
+                                            << "<styleSheet>" + QByteArray("<a>").repeated(100000) +
+                                                   QByteArray("</a>").repeated(100000) + "</styleSheet>"
+                                            << "styles.xml 的元素嵌套超过 256 层" << -1;
+    }
+    void xlsxLimits()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QByteArray, sharedStrings);
+        QFETCH(QByteArray, styles);
+        QFETCH(QString, message);
+        QFETCH(int, firstLength);
+        QTemporaryDir dir;
+        SheetReader reader;
+        const bool opened = reader.openGrid(writeTemp(dir, "w.xlsx", workbook(rows, sharedStrings, styles)));
+        if (firstLength < 0) {
+            QVERIFY(!opened);
+            QVERIFY2(reader.errorString().contains(message), qPrintable(reader.errorString()));
+            return;
+        }
+        QVERIFY2(opened, qPrintable(reader.errorString()));
+        const Rows read = readAll(reader);
+        QVERIFY(!reader.hasError());
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first().first().size(), firstLength);
+        QVERIFY(read.first().size() <= 16384);
+        QVERIFY2(!reader.warnings().isEmpty() && reader.warnings().first().contains(message),
                  qPrintable(reader.warnings().join('\n')));
     }
 
