@@ -108,7 +108,10 @@ int runExport(const QStringList& argsIn)
     if (!titleGiven)
         title = QFileInfo(out).completeBaseName();
     QString error;
-    if (Database::open(Installation::databaseDir(QDir(dir).absolutePath()), &error) != Database::OpenResult::Ok) {
+    // The statement comes from outside: as for report --sql, the connection can only read, whatever it says,
+    // and opening it never changes the file.
+    if (Database::openReadOnly(Installation::databaseDir(QDir(dir).absolutePath()), &error) !=
+        Database::OpenResult::Ok) {
         cliErr(error + QLatin1Char('\n'));
         return 1;
     }

@@ -137,27 +137,48 @@ private slots:
     }
     // Statements from outside that would change the database or create files: refused while prepared, so
     // the database keeps its journal mode and no file appears at a path they name.
+    // The statement's text, for report or export, and the output the command would write.
+    static QStringList sqlCommand(const QString& command, const TestEnv& env, const QString& sql)
+    {
+        if (command == QLatin1String("export"))
+            return {command,
+                    QStringLiteral("--install-dir"),
+                    env.installDir(),
+                    QStringLiteral("--sql"),
+                    sql,
+                    QStringLiteral("--xlsx"),
+                    env.path(QStringLiteral("x.xlsx"))};
+        return {QStringLiteral("report"), QStringLiteral("200700000007"),   QStringLiteral("--install-dir"),
+                env.installDir(),         QStringLiteral("--sql"),          sql,
+                QStringLiteral("--pdf"),  env.path(QStringLiteral("x.pdf"))};
+    }
+
     void sqlThatMustNotAct_data()
     {
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("file"); // a file the statement would create, relative to the test folder
-        QTest::newRow("journal mode") << "PRAGMA journal_mode=WAL"
-                                      << "";
-        QTest::newRow("query_only off") << "PRAGMA query_only=OFF"
-                                        << "";
-        QTest::newRow("attach") << "ATTACH 'attached.db' AS x"
-                                << "attached.db";
-        QTest::newRow("vacuum into") << "VACUUM INTO 'copy.db'"
-                                     << "copy.db";
-        QTest::newRow("vacuum") << "VACUUM"
-                                << "";
-        QTest::newRow("write after a read") << "SELECT 1; DELETE FROM QN_ARCHIVE_MASTER_TABLE"
-                                            << "";
-        QTest::newRow("create") << "CREATE TABLE T_X (A)"
-                                << "";
+        for (const char* command : {"report", "export"}) {
+            QTest::addRow("%s: journal mode", command) << command << "PRAGMA journal_mode=WAL"
+                                                       << "";
+            QTest::addRow("%s: query_only off", command) << command << "PRAGMA query_only=OFF"
+                                                         << "";
+            QTest::addRow("%s: attach", command) << command << "ATTACH 'attached.db' AS x"
+                                                 << "attached.db";
+            QTest::addRow("%s: vacuum into", command) << command << "VACUUM INTO 'copy.db'"
+                                                      << "copy.db";
+            QTest::addRow("%s: vacuum", command) << command << "VACUUM"
+                                                 << "";
+            QTest::addRow("%s: write after a read", command)
+                << command << "SELECT 1; DELETE FROM QN_ARCHIVE_MASTER_TABLE"
+                << "";
+            QTest::addRow("%s: create", command) << command << "CREATE TABLE T_X (A)"
+                                                 << "";
+        }
     }
     void sqlThatMustNotAct()
     {
+        QFETCH(QString, command);
         QFETCH(QString, sql);
         QFETCH(QString, file);
         TestEnv env;
@@ -168,14 +189,13 @@ private slots:
         QString statement = sql;
         if (!file.isEmpty())
             statement.replace(file, env.path(file));
-        const Run r = cli({QStringLiteral("report"), QStringLiteral("200700000007"), QStringLiteral("--install-dir"),
-                           env.installDir(), QStringLiteral("--sql"), statement, QStringLiteral("--pdf"),
-                           env.path(QStringLiteral("x.pdf"))});
+        const Run r = cli(sqlCommand(command, env, statement));
         QCOMPARE(r.status, 1);
         QVERIFY2(!QString::fromUtf8(r.err).contains(statement), r.err.constData()); // a reason, not the SQL
         if (!file.isEmpty())
             QVERIFY(!QFileInfo::exists(env.path(file)));
         QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("x.pdf"))));
+        QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("x.xlsx"))));
         QVERIFY(Database::open(env.databaseDir()) == Database::OpenResult::Ok);
         QCOMPARE(TestEnv::value(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
         QCOMPARE(TestEnv::value(QStringLiteral("SELECT COUNT(*) FROM QN_ARCHIVE_MASTER_TABLE")), QStringLiteral("1"));
@@ -183,6 +203,28 @@ private slots:
                  QStringLiteral("0"));
         Database::close();
         QVERIFY(!QFileInfo::exists(Database::databaseFile(env.databaseDir()) + QStringLiteral("-wal")));
+    }
+
+    // A report or an export only reads: the database file keeps every byte, even one an older version wrote,
+    // which the program itself would upgrade on opening.
+    void readersLeaveTheFileAsItIs_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("report") << "report";
+        QTest::newRow("export") << "export";
+    }
+    void readersLeaveTheFileAsItIs()
+    {
+        QFETCH(QString, command);
+        TestEnv env;
+        QVERIFY2(env.ok(), qPrintable(env.error()));
+        TestEnv::exec(QStringLiteral("PRAGMA user_version = 1"));
+        Database::close();
+        const QString file = Database::databaseFile(env.databaseDir());
+        const QByteArray before = readFile(file);
+        const Run r = cli(sqlCommand(command, env, QStringLiteral("SELECT name FROM sqlite_master")));
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY(readFile(file) == before);
     }
 
     // Writers never replace a pipe, a device or a link at their output path, and a reader never blocks on

@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -96,13 +97,66 @@ QString lockedMessage(const QString& file, const QString& holder)
     return text;
 }
 
+// The folder's lock file, which every program opening the database takes first. A lock whose holder is gone
+// is taken over; one that cannot be read (cut off or overwritten) is taken over once no process holds it and
+// it is old enough that no one is still writing it; otherwise the message names the holder, its machine and
+// the lock file.
+Database::OpenResult takeLock(const QString& folder, const QString& file, std::unique_ptr<QLockFile>* out,
+                              QString* error)
+{
+    const QString lockPath = QDir(folder).filePath(QString::fromLatin1(Database::LockName));
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        *out = std::move(lock);
+        return Database::OpenResult::Ok;
+    }
+    if (lock->error() != QLockFile::LockFailedError) {
+        if (error)
+            *error = QStringLiteral("数据库文件夹不能写入: ") + folder;
+        return Database::OpenResult::Failed;
+    }
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (!lock->getLockInfo(&pid, &host, &app)) {
+        const QFileInfo info(lockPath);
+        const bool settled = info.isFile() && info.lastModified().secsTo(QDateTime::currentDateTime()) >= 2;
+        // removeStaleLockFile takes the lock's own file lock first: a live holder keeps its file.
+        if (settled && lock->removeStaleLockFile() && lock->tryLock(0)) {
+            *out = std::move(lock);
+            return Database::OpenResult::Ok;
+        }
+        if (error)
+            *error = QStringLiteral("数据库的锁文件已损坏或正被使用,不能打开: %1 (锁文件 %2)").arg(file, lockPath);
+        return Database::OpenResult::Locked;
+    }
+    const QString holder = (QString::number(pid) + QLatin1Char(' ') + app).trimmed();
+    if (error) {
+        if (!host.isEmpty() && host != QSysInfo::machineHostName())
+            *error = QStringLiteral("数据库正被另一台计算机 %1 上的程序独占使用,不能打开: %2 (进程 %3; "
+                                    "那台计算机不再使用它时,删除锁文件 %4)")
+                         .arg(host, file, holder, lockPath);
+        else
+            *error = lockedMessage(file, holder);
+    }
+    return Database::OpenResult::Locked;
+}
+
 // What a failed first statement says about the file.
-Database::OpenResult classifyOpenError(const QSqlError& e, const QString& file, QString* error)
+Database::OpenResult classifyOpenError(const QSqlError& e, const QString& file, QString* error, bool firstRead)
 {
     const int code = e.nativeErrorCode().toInt() & 0xFF;
     if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
         if (error)
             *error = QStringLiteral("数据库文件已损坏: ") + file;
+        return Database::OpenResult::Damaged;
+    }
+    // Reading the schema table cannot fail by its own text: a plain error there is the file's header (a
+    // schema format no SQLite knows) or its schema.
+    if (code == SQLITE_ERROR && firstRead) {
+        if (error)
+            *error = QStringLiteral("数据库文件已损坏: %1 (%2)").arg(file, e.databaseText());
         return Database::OpenResult::Damaged;
     }
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
@@ -245,24 +299,9 @@ Database::OpenResult Database::open(const QString& folder, QString* error)
             *error = QStringLiteral("数据库文件是空的: ") + file;
         return OpenResult::Damaged;
     }
-    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QString::fromLatin1(LockName)));
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError) {
-            qint64 pid = 0;
-            QString host;
-            QString app;
-            QString holder;
-            if (lock->getLockInfo(&pid, &host, &app))
-                holder = (QString::number(pid) + QLatin1Char(' ') + app).trimmed();
-            if (error)
-                *error = lockedMessage(file, holder);
-            return OpenResult::Locked;
-        }
-        if (error)
-            *error = QStringLiteral("数据库文件夹不能写入: ") + folder;
-        return OpenResult::Failed;
-    }
+    std::unique_ptr<QLockFile> lock;
+    if (const OpenResult locked = takeLock(folder, file, &lock, error); locked != OpenResult::Ok)
+        return locked;
     QString why;
     QSqlDatabase db = openFile(file, QString::fromLatin1(ConnectionName), &why);
     OpenResult result = OpenResult::Ok;
@@ -279,13 +318,13 @@ Database::OpenResult Database::open(const QString& folder, QString* error)
         // The first write takes the exclusive lock, which the locking mode keeps until the connection closes.
         // Reading the schema first tells a damaged file from a held one.
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
-            result = classifyOpenError(q.lastError(), file, error);
+            result = classifyOpenError(q.lastError(), file, error, true);
         } else if (q.value(0).toInt() == 0) {
             if (error)
                 *error = QStringLiteral("数据库文件是空的: ") + file;
             result = OpenResult::Damaged;
         } else if (q.finish(), !q.exec(QStringLiteral("BEGIN IMMEDIATE")) || !q.exec(QStringLiteral("COMMIT"))) {
-            result = classifyOpenError(q.lastError(), file, error);
+            result = classifyOpenError(q.lastError(), file, error, false);
         } else {
             // A commit survives a power loss: the rollback journal keeps the file whole and self-contained
             // (no side file that copies and other tools must take along), synced in full on every commit.
@@ -352,24 +391,9 @@ Database::OpenResult Database::openReadOnly(const QString& folder, QString* erro
             *error = QStringLiteral("数据库文件是空的: ") + file;
         return OpenResult::Damaged;
     }
-    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QString::fromLatin1(LockName)));
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError) {
-            qint64 pid = 0;
-            QString host;
-            QString app;
-            QString holder;
-            if (lock->getLockInfo(&pid, &host, &app))
-                holder = (QString::number(pid) + QLatin1Char(' ') + app).trimmed();
-            if (error)
-                *error = lockedMessage(file, holder);
-            return OpenResult::Locked;
-        }
-        if (error)
-            *error = QStringLiteral("数据库文件夹不能写入: ") + folder;
-        return OpenResult::Failed;
-    }
+    std::unique_ptr<QLockFile> lock;
+    if (const OpenResult locked = takeLock(folder, file, &lock, error); locked != OpenResult::Ok)
+        return locked;
     OpenResult result = OpenResult::Ok;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(ConnectionName));
@@ -385,7 +409,7 @@ Database::OpenResult Database::openReadOnly(const QString& folder, QString* erro
             sqlite3_set_authorizer(h, readOnlyAuthorizer, nullptr);
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
-                result = classifyOpenError(q.lastError(), file, error);
+                result = classifyOpenError(q.lastError(), file, error, true);
             } else if (q.value(0).toInt() == 0) {
                 if (error)
                     *error = QStringLiteral("数据库文件是空的: ") + file;

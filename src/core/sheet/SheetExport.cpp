@@ -321,7 +321,8 @@ bool exportQuery(const QString& sql, const QString& path, const QString& title, 
         return false;
     QSqlDatabase db = Database::db();
     QSqlQuery guard(db);
-    // The connection refuses every change while the export reads.
+    // The connection refuses every change while the export reads (a read-only connection refuses the
+    // pragma itself, and needs it not).
     guard.exec(QStringLiteral("PRAGMA query_only = ON"));
     bool ok = false;
     {

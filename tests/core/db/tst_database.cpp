@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+#include <sys/file.h>
+
 // Opening the archive room's file: what it refuses and why, the upgrade of older files, a file every SQLite
 // tool can write, and commits that a killed process leaves whole.
 class TestDatabase : public QObject
@@ -73,6 +75,8 @@ private slots:
         QTest::newRow("zero bytes") << "empty" << int(Database::OpenResult::Damaged) << "数据库文件是空的: ";
         QTest::newRow("random bytes") << "random" << int(Database::OpenResult::Damaged) << "数据库文件已损坏: ";
         QTest::newRow("damaged header") << "header" << int(Database::OpenResult::Damaged) << "数据库文件已损坏: ";
+        QTest::newRow("unknown schema format")
+            << "format" << int(Database::OpenResult::Damaged) << "数据库文件已损坏: ";
         QTest::newRow("database without tables")
             << "bare" << int(Database::OpenResult::Damaged) << "数据库文件是空的: ";
         QTest::newRow("held by another SQLite user")
@@ -103,6 +107,11 @@ private slots:
             f.seek(16); // the page size
             f.write("\x00\x03", 2);
             f.close();
+        } else if (content == "format") {
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(44); // the schema format number
+            f.write("\x00\x00\x00\xff", 4);
+            f.close();
         } else if (content == "bare") {
             QVERIFY(f.remove());
             QSqlDatabase bare = QSqlDatabase::addDatabase("QSQLITE", "bare");
@@ -129,6 +138,68 @@ private slots:
             holder->waitForFinished();
             QCOMPARE(Database::open(env.databaseDir(), &error), Database::OpenResult::Ok);
         }
+    }
+
+    // The folder's lock file: one cut off or overwritten that no process holds is taken over, one from another
+    // machine names that machine and the lock file, one held while unreadable names the lock file. Both the
+    // program's connection and the read-only one of reports and exports.
+    void lockFiles_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("message");
+        const QString host = QStringLiteral("archive-pc-2");
+        for (const bool readOnly : {false, true}) {
+            const char* how = readOnly ? "read-only: " : "";
+            QTest::addRow("%scut-off lock file", how)
+                << "garbage" << readOnly << int(Database::OpenResult::Ok) << QStringList();
+            QTest::addRow("%sempty lock file", how)
+                << "empty" << readOnly << int(Database::OpenResult::Ok) << QStringList();
+            QTest::addRow("%slock of another machine", how)
+                << "host" << readOnly << int(Database::OpenResult::Locked)
+                << QStringList{QStringLiteral("另一台计算机 archive-pc-2"), QStringLiteral("{file}"),
+                               QStringLiteral("4242"), QStringLiteral("{lock}")};
+            QTest::addRow("%sunreadable lock still held", how)
+                << "held garbage" << readOnly << int(Database::OpenResult::Locked)
+                << QStringList{QStringLiteral("锁文件已损坏"), QStringLiteral("{file}"), QStringLiteral("{lock}")};
+        }
+    }
+    void lockFiles()
+    {
+        QFETCH(QString, lock);
+        QFETCH(bool, readOnly);
+        QFETCH(int, result);
+        QFETCH(QStringList, message);
+        TestEnv env;
+        QVERIFY2(env.ok(), qPrintable(env.error()));
+        Database::close();
+        const QString lockPath = QDir(env.databaseDir()).filePath(QString::fromLatin1(Database::LockName));
+        QFile f(lockPath);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (lock == "garbage" || lock == "held garbage")
+            f.write("\x17\xff\x00garbage");
+        else if (lock == "host")
+            f.write("4242\nvuzazo\narchive-pc-2\n");
+        f.flush();
+        // Written a while ago: not one being made this instant.
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        if (lock == "held garbage") // the lock's own file lock, as a live holder keeps it
+            QCOMPARE(::flock(f.handle(), LOCK_EX | LOCK_NB), 0);
+        QString error;
+        const Database::OpenResult got =
+            readOnly ? Database::openReadOnly(env.databaseDir(), &error) : Database::open(env.databaseDir(), &error);
+        QCOMPARE(int(got), result);
+        QCOMPARE(Database::isOpen(), result == int(Database::OpenResult::Ok));
+        const QString file = Database::databaseFile(env.databaseDir());
+        for (QString part : message) {
+            part.replace(QStringLiteral("{file}"), file).replace(QStringLiteral("{lock}"), lockPath);
+            QVERIFY2(error.contains(part), qPrintable(error + QStringLiteral(" lacks ") + part));
+        }
+        Database::close();
+        f.close();
+        if (result != int(Database::OpenResult::Ok)) // the lock file is left to its holder
+            QVERIFY(QFileInfo::exists(lockPath));
     }
 
     // A file made by the first release opens upgraded: no check calls our function any more, every row and
