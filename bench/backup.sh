@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Backup and restore of a database folder of about 500 MB (VUZAZO_BENCH_MB), beside gzip -1 and gzip -d on
-# the same bytes. The folder is made once by `vuzazo-cli demo` and kept in $VUZAZO_BENCH_DIR for later runs.
+# Backup and restore of a database folder of about 500 MB (VUZAZO_BENCH_MB), beside pigz -1 -p 2, pigz -d,
+# gzip -1 and gzip -d on the same bytes. The folder is made once by `vuzazo-cli demo` and kept in $VUZAZO_BENCH_DIR for later runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VUZAZO_BUILD_DIR:-$top/build}
@@ -75,10 +75,16 @@ read -r t_restore rss_restore < <(timed "$cli" restore "$work/db.bak" --to "$wor
 cmp <(cat "$folder"/*) <(cat "$work/restored"/*) || { echo "restored bytes differ" >&2; exit 1; }
 archive=$(stat -c %s "$work/db.bak")
 rm -rf "$work/restored"
-read -r t_gzip rss_gzip < <(timed sh -c "cat '$folder'/* | gzip -1 > '$work/all.gz'")
+# The same bytes in one file, as pigz reads them, so both sides start from the page cache.
+cat "$folder"/* >"$work/all.in"
+read -r t_pigz rss_pigz < <(timed sh -c "pigz -1 -p 2 -c '$work/all.in' > '$work/all.pigz.gz'")
+read -r t_unpigz rss_unpigz < <(timed sh -c "pigz -d -c '$work/all.pigz.gz' > '$work/all'")
+pgz=$(stat -c %s "$work/all.pigz.gz")
+rm -f "$work/all" "$work/all.pigz.gz"
+read -r t_gzip rss_gzip < <(timed sh -c "gzip -1 -c '$work/all.in' > '$work/all.gz'")
 read -r t_gunzip rss_gunzip < <(timed sh -c "gzip -d -c '$work/all.gz' > '$work/all'")
 gz=$(stat -c %s "$work/all.gz")
-rm -f "$work/all" "$work/db.bak"
+rm -f "$work/all" "$work/all.in" "$work/db.bak"
 
 row() { # name seconds output-bytes rss
     printf '%-22s %8.2f s %9.1f MB/s %9.1f MB %8.1f MB\n' "$1" "$2" "$(echo "$bytes / 1000000 / $2" | bc -l)" \
@@ -87,9 +93,13 @@ row() { # name seconds output-bytes rss
 echo "database folder: $folder ($(echo "$bytes / 1000000" | bc) MB, $(nproc) cores)"
 printf '%-22s %10s %14s %12s %11s\n' "" "time" "throughput" "output" "peak RSS"
 row "vuzazo-cli backup" "$t_backup" "$archive" "$rss_backup"
+row "pigz -1 -p 2" "$t_pigz" "$pgz" "$rss_pigz"
 row "gzip -1" "$t_gzip" "$gz" "$rss_gzip"
 row "vuzazo-cli restore" "$t_restore" "$bytes" "$rss_restore"
+row "pigz -d" "$t_unpigz" "$bytes" "$rss_unpigz"
 row "gzip -d" "$t_gunzip" "$bytes" "$rss_gunzip"
+printf 'backup %.2fx pigz -1 -p 2, restore %.2fx pigz -d\n' "$(echo "$t_pigz / $t_backup" | bc -l)" \
+    "$(echo "$t_unpigz / $t_restore" | bc -l)"
 
 # One core against all of them, and the same archive either way.
 "$bench" "$folder" "$work/bench" | while read -r name secs rest; do

@@ -1,8 +1,9 @@
 #pragma once
 
 // Fixtures for the backup archive tests: files with chosen bytes and dates, and an archive writer and parser
-// written straight from the archive layout (one thread, zlib's compress2), so that the component's archives
-// can be compared byte for byte with an independent one.
+// written straight from the archive layout (one thread, one call per block), so that the component's archives
+// can be compared byte for byte with an independent one. Blocks are packed by libdeflate as the component
+// packs them, or by zlib's compress2 as earlier versions and other writers of the format did.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QStringEncoder>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace BackupTest {
@@ -105,9 +107,32 @@ struct RefFile
     QByteArray data;
 };
 
+enum class Packer
+{
+    Libdeflate,
+    Zlib
+};
+
+// One block in the zlib format, or an empty array when it does not fit in 16384 bytes.
+inline QByteArray packBlock(const QByteArray& in, int level, Packer packer)
+{
+    QByteArray out(16384, '\0');
+    if (packer == Packer::Zlib) {
+        uLongf outLen = 16384;
+        const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &outLen,
+                                 reinterpret_cast<const Bytef*>(in.constData()), uLong(in.size()), level);
+        return rc == Z_OK ? out.left(qsizetype(outLen)) : QByteArray();
+    }
+    libdeflate_compressor* c = libdeflate_alloc_compressor(level < 0 ? 6 : level);
+    const size_t outLen = libdeflate_zlib_compress(c, in.constData(), size_t(in.size()), out.data(), 16384);
+    libdeflate_free_compressor(c);
+    return out.left(qsizetype(outLen));
+}
+
 // The archive as the layout describes it, volume by volume.
 inline QList<QByteArray> referenceArchive(const QByteArray& title, qint64 total, qint32 count,
-                                          const QList<RefFile>& files, int level, qint64 maxSize = 0)
+                                          const QList<RefFile>& files, int level, qint64 maxSize = 0,
+                                          Packer packer = Packer::Libdeflate)
 {
     QList<QByteArray> volumes{QByteArray()};
     int volume = 0;
@@ -122,12 +147,9 @@ inline QList<QByteArray> referenceArchive(const QByteArray& title, qint64 total,
                 if (maxSize != 0 && cur().size() >= maxSize - 16484)
                     break;
                 const QByteArray in = f.data.mid(pos, 16384);
-                QByteArray out(16384, '\0');
-                uLongf outLen = 16384;
-                const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &outLen,
-                                         reinterpret_cast<const Bytef*>(in.constData()), uLong(in.size()), level);
-                if (rc == Z_OK)
-                    cur() += int32(qint32(outLen)) + out.left(qsizetype(outLen));
+                const QByteArray out = packBlock(in, level, packer);
+                if (!out.isEmpty())
+                    cur() += int32(qint32(out.size())) + out;
                 else
                     cur() += int32(-qint32(in.size())) + in;
                 pos += in.size();

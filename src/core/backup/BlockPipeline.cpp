@@ -1,33 +1,32 @@
 #include "core/backup/BlockPipeline.h"
 
-#include <zlib.h>
-
-#include <cstring>
+#include <libdeflate.h>
 
 struct BlockPipeline::Stream
 {
-    z_stream z;
+    // libdeflate's zlib format is the stream zlib's deflate writes and inflate reads (header, raw deflate,
+    // Adler-32), so archives of either restore with the other; it packs a whole block in one call, faster.
+    libdeflate_compressor* compressor = nullptr;
+    libdeflate_decompressor* decompressor = nullptr;
     bool ready = false;
-    Work work;
 
-    Stream(Work w, int level) : work(w)
+    Stream(Work work, int level)
     {
-        std::memset(&z, 0, sizeof z);
-        // Window bits 15, memory level 8, default strategy: the stream every reader of the format expects.
         if (work == Work::Deflate)
-            ready = deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+            compressor = libdeflate_alloc_compressor(level);
         else
-            ready = inflateInit2(&z, 15) == Z_OK;
+            decompressor = libdeflate_alloc_decompressor();
+        ready = compressor || decompressor;
     }
     ~Stream()
     {
-        if (!ready)
-            return;
-        if (work == Work::Deflate)
-            deflateEnd(&z);
-        else
-            inflateEnd(&z);
+        if (compressor)
+            libdeflate_free_compressor(compressor);
+        if (decompressor)
+            libdeflate_free_decompressor(decompressor);
     }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
 };
 
 BlockPipeline::BlockPipeline(Work work, int level, int workers) : m_work(work)
@@ -128,29 +127,25 @@ void BlockPipeline::process(Slot& slot, Stream& stream)
     slot.result = Result::Failed;
     if (!stream.ready)
         return;
-    z_stream& z = stream.z;
-    z.next_in = reinterpret_cast<Bytef*>(slot.input);
-    z.avail_in = uInt(slot.inputLength);
-    z.next_out = reinterpret_cast<Bytef*>(slot.output);
-    z.avail_out = BlockSize;
+    const auto inputLength = size_t(slot.inputLength);
     if (m_work == Work::Deflate) {
-        // One call with finish into a block-sized buffer; what does not fit is stored raw.
-        if (deflateReset(&z) != Z_OK)
-            return;
-        const int rc = deflate(&z, Z_FINISH);
-        if (rc == Z_STREAM_END) {
+        // Packed into a block-sized buffer; what does not fit (0 back) is stored raw.
+        const size_t packed =
+            libdeflate_zlib_compress(stream.compressor, slot.input, inputLength, slot.output, BlockSize);
+        if (packed > 0) {
             slot.result = Result::Compressed;
-            slot.outputLength = BlockSize - int(z.avail_out);
-        } else if (rc == Z_OK || rc == Z_BUF_ERROR) {
+            slot.outputLength = int(packed);
+        } else {
             slot.result = Result::Raw;
         }
     } else {
-        if (inflateReset(&z) != Z_OK)
-            return;
-        // A block never unpacks to more than BlockSize: a stream that wants more is damaged.
-        if (inflate(&z, Z_FINISH) == Z_STREAM_END) {
+        // A block never unpacks to more than BlockSize: a stream that wants more is damaged, and so is one
+        // whose Adler-32 does not match.
+        size_t unpacked = 0;
+        if (libdeflate_zlib_decompress(stream.decompressor, slot.input, inputLength, slot.output, BlockSize,
+                                       &unpacked) == LIBDEFLATE_SUCCESS) {
             slot.result = Result::Compressed;
-            slot.outputLength = BlockSize - int(z.avail_out);
+            slot.outputLength = int(unpacked);
         }
     }
 }

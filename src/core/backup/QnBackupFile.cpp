@@ -1128,7 +1128,7 @@ int TQnBackupFile::zlibLevel() const
     case clNone:
         return 0;
     case clDefault:
-        return -1;
+        return 6; // zlib's default
     case clMax:
         return 9;
     }

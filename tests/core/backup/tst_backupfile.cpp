@@ -138,6 +138,67 @@ private slots:
         QCOMPARE(QDir(out).entryList(QDir::Files).size(), samples().size());
     }
 
+    // Archives whose blocks zlib packed (earlier versions of this program, other writers of the format) restore
+    // byte for byte, and zlib unpacks every block this program packs.
+    void zlibReadsAndWritesTheSameBlocks_data()
+    {
+        QTest::addColumn<int>("zlibLevel");
+        QTest::newRow("fastest") << 1;
+        QTest::newRow("default") << -1;
+        QTest::newRow("max") << 9;
+    }
+
+    void zlibReadsAndWritesTheSameBlocks()
+    {
+        QFETCH(int, zlibLevel);
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        makeSamples(src);
+        const QList<RefFile> ref = referenceFiles(src);
+        const QString old = dir.filePath(QStringLiteral("old.bak"));
+        QVERIFY(writeFile(
+            old, referenceArchive({}, totalOf(ref), qint32(ref.size()), ref, zlibLevel, 0, Packer::Zlib).first()));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        TQnBackupFile restore;
+        Errors errors;
+        errors.attach(restore);
+        QVERIFY(restore.Restore(old, out));
+        QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join(u'\n')));
+        for (const Sample& s : samples())
+            QVERIFY2(readFile(QDir(out).filePath(s.name)) == s.data, qPrintable(s.name));
+
+        const QString ours = dir.filePath(QStringLiteral("ours.bak"));
+        TQnBackupFile backup;
+        backup.setCompressionLevel(zlibLevel == 1   ? TQnBackupFile::clFastest
+                                   : zlibLevel == 9 ? TQnBackupFile::clMax
+                                                    : TQnBackupFile::clDefault);
+        QVERIFY(backup.Backup(src, ours, true));
+        const QByteArray a = readFile(ours);
+        const ParsedArchive p = parseArchive(a);
+        QCOMPARE(p.records.size(), ref.size());
+        int packed = 0;
+        for (qsizetype r = 0; r < p.records.size(); ++r) {
+            QByteArray data;
+            for (qsizetype b = 0; b < p.records[r].lengths.size(); ++b) {
+                const qint32 len = p.records[r].lengths[b];
+                const qsizetype at = p.records[r].offsets[b] + 4;
+                if (len < 0) {
+                    data += a.mid(at, -qsizetype(len));
+                } else if (len > 0) {
+                    uLongf outLen = 16384;
+                    QByteArray block(16384, '\0');
+                    QCOMPARE(uncompress(reinterpret_cast<Bytef*>(block.data()), &outLen,
+                                        reinterpret_cast<const Bytef*>(a.constData() + at), uLong(len)),
+                             Z_OK);
+                    data += block.left(qsizetype(outLen));
+                    ++packed;
+                }
+            }
+            QVERIFY2(data == ref[r].data, ref[r].name.constData());
+        }
+        QVERIFY(packed > 5);
+    }
+
     // The zlib work is spread over threads, but the archive is the one a single thread writes.
     void sameArchiveOnAnyNumberOfThreads_data()
     {
