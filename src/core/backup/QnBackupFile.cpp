@@ -1,12 +1,12 @@
 #include "core/backup/QnBackupFile.h"
 
 #include "core/backup/BlockPipeline.h"
+#include "core/backup/Sha256.h"
 #include "core/common/Files.h"
 #include "core/common/Gbk.h"
 #include "core/common/MessageSink.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -146,15 +146,21 @@ public:
         m_used = 0;
         m_pos = 0;
         m_hash.reset();
+        m_digest.clear();
         return true;
     }
     QString tempName() const { return m_temp; }
     QString finalName() const { return m_final; }
-    QByteArray sha256() const { return m_hash.result().toHex(); }
+    QByteArray sha256()
+    {
+        if (m_digest.isEmpty())
+            m_digest = m_hash.hexResult();
+        return m_digest;
+    }
     bool write(const char* data, qint64 size)
     {
         m_pos += size;
-        m_hash.addData(QByteArrayView(data, size));
+        m_hash.addData(data, size);
         if (m_used + size > m_buffer.size() && !flushBuffer())
             return false;
         if (size >= m_buffer.size())
@@ -208,7 +214,8 @@ private:
     QByteArray m_buffer;
     qint64 m_used = 0;
     qint64 m_pos = 0;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    Sha256 m_hash;
+    QByteArray m_digest;
 };
 
 // An archive volume being read, through a buffer; every read says whether the bytes were there.
@@ -335,13 +342,7 @@ bool readChecksums(const QString& path, QHash<QString, QByteArray>* sums)
 
 QByteArray fileSha256(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f))
-        return {};
-    return hash.result().toHex();
+    return Sha256::ofFile(path);
 }
 
 // A database file among the sources: SQLite's header, whatever the name.
@@ -387,6 +388,56 @@ bool snapshotDatabase(const QString& path, const QString& copy, QString* why)
     sqlite3_close(dst);
     return ok;
 }
+
+// A read transaction on a database file in rollback-journal mode: no writer can commit while it lasts, so the
+// file's bytes read meanwhile are one committed state, and the file is archived as it is, without a copy.
+// A database in WAL mode keeps commits beside the file: it goes through a snapshot instead.
+class DatabaseReadLock
+{
+public:
+    DatabaseReadLock() = default;
+    ~DatabaseReadLock()
+    {
+        if (m_db) {
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(m_db);
+        }
+    }
+    DatabaseReadLock(const DatabaseReadLock&) = delete;
+    DatabaseReadLock& operator=(const DatabaseReadLock&) = delete;
+
+    static bool rollbackJournal(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray header = f.read(20);
+        // Bytes 18 and 19, the write and read versions: 1 rollback journal, 2 WAL.
+        return header.size() == 20 && header.at(18) == 1 && header.at(19) == 1;
+    }
+
+    bool take(const QString& path, QString* why)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            *why = QString::fromUtf8(sqlite3_errmsg(m_db));
+            return false;
+        }
+        // A writer holds its lock only for the length of a commit; wait that long, not for ever.
+        sqlite3_busy_timeout(m_db, 5000);
+        char* message = nullptr;
+        const int rc = sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) {
+            *why = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+            sqlite3_free(message);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
 
 // Removes the partial volumes of archive (and of its numbered volumes) left by a backup that died: their
 // writer held a lock on each, which went with it. A backup still running keeps its own.
@@ -1369,14 +1420,24 @@ bool TQnBackupFile::Backup(const QString& source, const QString& destination, bo
     qint64 total = 0;
     qint32 fileCount = 0;
     QByteArray idList;
-    // Snapshots live beside the archive (the temporary folder may be far too small for a database).
+    // Databases are read under a read lock held to the end, or from snapshots, which live beside the archive
+    // (the temporary folder may be far too small for a database).
+    std::vector<std::unique_ptr<DatabaseReadLock>> readLocks;
     std::unique_ptr<QTemporaryDir> snapshots;
     for (const QString& path : std::as_const(files)) {
         const QFileInfo fi(path);
         if (!fi.exists())
             continue;
         Writer::Item item{path, Gbk::encodeName(path), QString()};
-        if (m_snapshotDatabases && isSqliteFile(path)) {
+        if (m_snapshotDatabases && isSqliteFile(path) && DatabaseReadLock::rollbackJournal(path)) {
+            auto lock = std::make_unique<DatabaseReadLock>();
+            QString why;
+            if (!lock->take(path, &why)) {
+                setError(errReadFile, QStringLiteral("%1 (数据库不能取得一致的内容: %2)").arg(path, why));
+                break;
+            }
+            readLocks.push_back(std::move(lock));
+        } else if (m_snapshotDatabases && isSqliteFile(path)) {
             if (!snapshots) {
                 snapshots = std::make_unique<QTemporaryDir>(
                     QFileInfo(destinationPath).dir().filePath(QStringLiteral(".vuzazo-snapshot-XXXXXX")));
