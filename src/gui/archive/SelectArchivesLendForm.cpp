@@ -4,6 +4,7 @@
 #include "gui/archive/LendRows.h"
 #include "gui/data/QnDataSource.h"
 #include "gui/data/QnNDBGrid.h"
+#include "gui/report/SelectPrintTableForm.h"
 
 #include "core/archive/ArchiveFields.h"
 #include "core/common/AppContext.h"
@@ -12,6 +13,7 @@
 #include "core/db/Lookups.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "core/report/ReportRowSource.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,10 +97,8 @@ TSelectArchivesLendForm::TSelectArchivesLendForm(TQnQuery* owner, QWidget* paren
     }
     using L = TQnDataSource;
     DS()->setButton(L::Button_Find, nullptr);
-    // The lending slip prints through the report chooser, which is not part of the program yet.
+    // The lending slip follows the print right and the editing state (refreshButtons).
     DS()->setButton(L::Button_Print, nullptr);
-    Button_Print()->setEnabled(false);
-    Button_Print()->setToolTip(QStringLiteral("此功能尚未提供"));
 
     connect(m_first, &QPushButton::clicked, this, [this] { button1_firstClick(); });
     connect(m_prior, &QPushButton::clicked, this, [this] { button1_priorClick(); });
@@ -223,7 +223,7 @@ void TSelectArchivesLendForm::refreshButtons()
     const bool browsing = !Query()->isEditing();
     for (QPushButton* b : {m_first, m_prior, m_next, m_last})
         b->setEnabled(browsing);
-    Button_Print()->setEnabled(false);
+    Button_Print()->setEnabled(m_printRight && browsing);
 }
 
 void TSelectArchivesLendForm::openEditor(EditorStart start)
@@ -271,9 +271,49 @@ void TSelectArchivesLendForm::button_editClick()
     openEditor(EditorStart::Edit);
 }
 
+TPrintFieldsArray TSelectArchivesLendForm::combinedPrintFields() const
+{
+    // The archive's entries take places 1 to 48, the lending's first six 49 to 54, whatever the number of
+    // archive entries, so a slip's fields keep their places when the archive configuration changes.
+    TPrintFieldsArray out = m_archivePrintFields.mid(0, 48);
+    while (out.size() < 48) {
+        PrintField blank;
+        blank.single = false;
+        blank.rows = false;
+        out << blank;
+    }
+    return out + m_printFields.mid(0, 6);
+}
+
 void TSelectArchivesLendForm::Button_PrintClick()
 {
-    // The lending slip arrives with the report chooser.
+    if (!Button_Print()->isEnabled() || Query()->isEditing() || ownerEmpty())
+        return;
+    // The slip reads the archive list and the lendings from their own statements, each at the row the windows
+    // show, so the grids stay as they are while a report walks the rows.
+    StatementRowSource archives(m_owner->sql(), qMax(0, m_owner->currentRow()));
+    StatementRowSource lendings(Query()->sql(), qMax(0, Query()->currentRow()));
+    TSelectPrintTableForm chooser(this);
+    TReportRequest& r = chooser.request();
+    r.printIndex = QStringLiteral("SelectArchivesLend");
+    r.newKind = 2;
+    r.masterDetailFields = combinedPrintFields();
+    r.masterBinding = QStringLiteral("M,ArchiveForm.Query");
+    r.detailBinding = QStringLiteral("D,SelectArchivesLendForm.Query");
+    r.place.folder = AppContext::instance().DatabaseDir;
+    r.dataSet = &lendings;
+    r.components.insert(QStringLiteral("ArchiveForm.Query"), &archives);
+    r.components.insert(QStringLiteral("SelectArchivesLendForm.Query"), &lendings);
+    r.excelEnabled = true;
+    r.excelDataSet = &lendings;
+    r.excelName = QStringLiteral("档案借阅单");
+    for (const QString& column : {QStringLiteral("ARCHIVE_ID"), QStringLiteral("ARCHIVE_NAME")})
+        r.excelHeadings.append({m_owner->text(column), QString(), ArchiveCaptions::caption(column)});
+    for (const PrintField& f : std::as_const(m_printFields))
+        r.excelColumns.append({f.fieldName, QString(), f.caption});
+    DBGrid()->setUpdatesEnabled(false);
+    chooser.exec();
+    DBGrid()->setUpdatesEnabled(true);
 }
 
 void TSelectArchivesLendForm::button1_firstClick()

@@ -22,6 +22,8 @@ public:
     // The browser's print fields, which a lending slip combines with the lending's.
     void setArchivePrintFields(const TPrintFieldsArray& fields) { m_archivePrintFields = fields; }
     const TPrintFieldsArray& printFields() const { return m_printFields; }
+    // A lending slip's field list: the browser's entries, then the lending's.
+    TPrintFieldsArray combinedPrintFields() const;
 
     TQnQuery* owner() const { return m_owner; }
     QString archiveKey() const { return m_archiveKey; }

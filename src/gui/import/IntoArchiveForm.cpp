@@ -10,6 +10,7 @@
 #include "gui/dialogs/QnThread.h"
 #include "gui/dialogs/SelectItemForm.h"
 #include "gui/import/EditIntoArchivesForm.h"
+#include "gui/report/SelectPrintTableForm.h"
 #include "gui/widgets/QnTreeView.h"
 
 #include "core/common/AppContext.h"
@@ -18,6 +19,7 @@
 #include "core/db/Lookups.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "core/report/ReportRowSource.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -77,12 +79,10 @@ TIntoArchiveForm::TIntoArchiveForm(QWidget* parent) : TQnDForm(parent)
     for (QToolButton* b : {button_First(), button_Prior(), button_next(), button_Last(), button_check()})
         setButtonShown(b, true);
     setButtonShown(Button_Other(), false);
-    setButtonShown(button_print(), false);
     // 批处理, 移动 and 审核 follow the import right, not the editing state.
     DS()->setButton(TQnDataSource::ButtonSave, nullptr);
     DS()->setButton(TQnDataSource::ButtonCancel, nullptr);
     DS()->setButton(TQnDataSource::ButtonCheck, nullptr);
-    DS()->setButton(TQnDataSource::ButtonPrint, nullptr);
 
     auto* body = new QHBoxLayout(Panel1());
     body->setContentsMargins(4, 4, 4, 4);
@@ -489,7 +489,33 @@ void TIntoArchiveForm::batchDelete()
 
 void TIntoArchiveForm::button_printClick()
 {
-    if (!m_nodeSelected)
+    if (!m_nodeSelected) {
         ShowWarning(NoNode);
-    // Printing arrives with the report chooser.
+        return;
+    }
+    if (!canClick(button_print()) || Query()->isEditing())
+        return;
+    // The staged rows have their own reports, kept in the template table, bound to this list; the report
+    // reads the list from its own statement, so the grid's rows and record stay as they are.
+    StatementRowSource rows(Query()->isOpen() ? Query()->sql()
+                                              : ArchiveFields::listStatement(m_fields, NoRows, QString(), StagingTable),
+                            qMax(0, Query()->currentRow()));
+    const TPrintFieldsArray fields = ArchiveFields::printFields(m_fields, true);
+    TSelectPrintTableForm chooser(this);
+    TReportRequest& r = chooser.request();
+    r.printIndex = QStringLiteral("IntoArchiveForm");
+    r.newKind = 1;
+    r.singleFields = fields;
+    r.masterBinding = QStringLiteral("M,IntoArchiveForm.Query");
+    r.place.table = QStringLiteral("SYS_PRINT_ARCHIVE_MASTER_TABLE");
+    r.dataSet = &rows;
+    r.components.insert(QStringLiteral("IntoArchiveForm.Query"), &rows);
+    r.excelEnabled = true;
+    r.excelDataSet = &rows;
+    r.excelName = QStringLiteral("档案资料");
+    for (const PrintField& f : fields)
+        r.excelColumns.append({f.fieldName, QString(), f.caption});
+    m_grid->setUpdatesEnabled(false);
+    chooser.exec();
+    m_grid->setUpdatesEnabled(true);
 }

@@ -9,12 +9,14 @@
 #include "gui/dialogs/SelectForm.h"
 #include "gui/dialogs/SelectItemForm.h"
 #include "gui/platform/QnExcel.h"
+#include "gui/report/SelectPrintTableForm.h"
 
 #include "core/archive/DetailFields.h"
 #include "core/common/AppContext.h"
 #include "core/common/MessageSink.h"
 #include "core/db/Schema.h"
 #include "core/query/QnQuery.h"
+#include "core/report/ReportRowSource.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -53,10 +55,6 @@ TQueryArchiveDetailForm::TQueryArchiveDetailForm(QWidget* parent) : BranchQueryF
     setButtonShown(button_check(), true);
     // Exporting follows the rows, not the verify right the button otherwise stands for.
     DS()->setButton(TQnDataSource::ButtonCheck, nullptr);
-    // Printing goes through the report chooser, which is not part of the program yet.
-    DS()->setButton(TQnDataSource::ButtonPrint, nullptr);
-    button_print()->setEnabled(false);
-    button_print()->setToolTip(QStringLiteral("此功能尚未提供"));
 
     m_sheetButton = addButton("SpeedButton1", QStringLiteral("档案资料"));
     m_fileButton = addButton("SpeedButton2", QStringLiteral("电子文档资料"));
@@ -171,7 +169,6 @@ void TQueryArchiveDetailForm::FormShow()
 {
     BranchQueryForm::FormShow();
     refreshButtons();
-    button_print()->setEnabled(false);
     if (opened())
         return;
     readConfiguration();
@@ -236,7 +233,27 @@ void TQueryArchiveDetailForm::button_findClick()
 
 void TQueryArchiveDetailForm::button_printClick()
 {
-    // The list prints through the report chooser when it arrives.
+    TQnQuery* q = shownQuery();
+    if (!canClick(button_print()) || !q)
+        return;
+    // The report reads the list from its own statement, so the grid's rows and record stay as they are.
+    StatementRowSource rows(q->isOpen() ? q->sql() : baseStatement() + QStringLiteral(" AND ") + noRowsCondition(),
+                            qMax(0, q->currentRow()));
+    TSelectPrintTableForm chooser(this);
+    TReportRequest& r = chooser.request();
+    r.printIndex = QStringLiteral("QueryArchiveDetail");
+    r.newKind = 1;
+    r.singleFields = m_printFields;
+    r.place.folder = AppContext::instance().DatabaseDir;
+    r.dataSet = &rows;
+    r.excelEnabled = true;
+    r.excelDataSet = &rows;
+    r.excelName = title() + QStringLiteral("查询");
+    for (const PrintField& p : std::as_const(m_printFields))
+        r.excelColumns.append({p.fieldName, QString(), p.caption});
+    DBGrid1()->setUpdatesEnabled(false);
+    chooser.exec();
+    DBGrid1()->setUpdatesEnabled(true);
 }
 
 void TQueryArchiveDetailForm::button_checkClick()

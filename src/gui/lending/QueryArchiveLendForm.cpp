@@ -9,12 +9,14 @@
 #include "gui/dialogs/SelectForm.h"
 #include "gui/dialogs/SelectItemForm.h"
 #include "gui/dialogs/SetTitleNameForm.h"
+#include "gui/report/SelectPrintTableForm.h"
 
 #include "core/archive/ArchiveFields.h"
 #include "core/common/AppContext.h"
 #include "core/common/MessageSink.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "core/report/ReportRowSource.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -84,10 +86,6 @@ TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget* parent) : BranchQueryForm(
     setProgramName(QStringLiteral("档案借阅记录查询管理"));
     setButtonShown(Button_Other(), false);
     setButtonShown(button_check(), false);
-    // Printing goes through the report chooser, which is not part of the program yet.
-    DS()->setButton(TQnDataSource::ButtonPrint, nullptr);
-    button_print()->setEnabled(false);
-    button_print()->setToolTip(QStringLiteral("此功能尚未提供"));
 
     m_sheetButton = addButton("SpeedButton1", QStringLiteral("档案资料"));
     m_detailButton = addButton("SpeedButton2", AppContext::instance().DetailName);
@@ -143,7 +141,6 @@ void TQueryArchiveLendForm::FormShow()
 {
     BranchQueryForm::FormShow();
     refreshButtons();
-    button_print()->setEnabled(false);
     if (opened())
         return;
     if (ArchiveCaptions::all().isEmpty())
@@ -210,7 +207,27 @@ void TQueryArchiveLendForm::button_findClick()
 
 void TQueryArchiveLendForm::button_printClick()
 {
-    // The lending list prints through the report chooser when it arrives.
+    TQnQuery* q = shownQuery();
+    if (!canClick(button_print()) || !q)
+        return;
+    // The report reads the list from its own statement, so the grid's rows and record stay as they are.
+    StatementRowSource rows(q->isOpen() ? q->sql() : baseStatement() + QStringLiteral(" AND ") + noRowsCondition(),
+                            qMax(0, q->currentRow()));
+    TSelectPrintTableForm chooser(this);
+    TReportRequest& r = chooser.request();
+    r.printIndex = QStringLiteral("QueryArchiveLendForm");
+    r.newKind = 1;
+    r.singleFields = m_printFields;
+    r.place.folder = AppContext::instance().DatabaseDir;
+    r.dataSet = &rows;
+    r.excelEnabled = true;
+    r.excelDataSet = &rows;
+    r.excelName = QStringLiteral("档案借阅资料");
+    for (const PrintField& p : std::as_const(m_printFields))
+        r.excelColumns.append({p.fieldName, QString(), p.caption});
+    DBGrid1()->setUpdatesEnabled(false);
+    chooser.exec();
+    DBGrid1()->setUpdatesEnabled(true);
 }
 
 void TQueryArchiveLendForm::listChanged()

@@ -1,3 +1,4 @@
+#include "ChooserTestSupport.h"
 #include "ComponentTestSupport.h"
 #include "TestSupport.h"
 
@@ -16,12 +17,14 @@
 #include "core/db/Lookups.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "core/report/DeliveredTemplates.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using Modal = std::function<void(QWidget*)>;
@@ -399,6 +402,88 @@ private slots:
             QCOMPARE(selected.palette.color(QPalette::HighlightedText),
                      form.DBGrid()->palette().color(QPalette::HighlightedText));
         }
+    }
+
+    // 打印 opens the chooser on the lending slips of the current archive: the delivered 档案借阅单 prints that
+    // archive with its lendings, none of another archive, and the lendings export under the archive's number
+    // and name. Without the print right 打印 stays off and F11 opens nothing.
+    void printTheSlip_data()
+    {
+        QTest::addColumn<bool>("printRight");
+        QTest::newRow("print right") << true;
+        QTest::newRow("no print right") << false;
+    }
+    void printTheSlip()
+    {
+        QFETCH(bool, printRight);
+        QVERIFY(DeliveredTemplates::registerAll());
+        if (!printRight)
+            TestEnv::exec(QStringLiteral("UPDATE SYS_RIGHT_TABLE SET PRINT_RIGHT = '否' WHERE PROGRAM_ID = 7"));
+        lending(QStringLiteral("A1"), QStringLiteral("200900000007"), QStringLiteral("2009-03-01"),
+                QStringLiteral("2009-03-20"), QString());
+        lending(QStringLiteral("A1"), QStringLiteral("200900000008"), QStringLiteral("2009-01-05"),
+                QStringLiteral("2009-01-20"), QStringLiteral("2009-01-18"));
+        lending(QStringLiteral("A2"), QStringLiteral("200900000009"), QStringLiteral("2009-03-02"), QString(),
+                QString());
+        TArchiveForm browser;
+        browser.setAttribute(Qt::WA_DeleteOnClose, false);
+        answer({[](QWidget* w) { qobject_cast<TQnFindForm*>(w)->AllDataButton()->click(); },
+                [](QWidget* w) { static_cast<QDialog*>(w)->reject(); }});
+        show(browser);
+        QTRY_VERIFY(browser.Query()->isOpen());
+        QCOMPARE(browser.Query()->text(QStringLiteral("ARCHIVE_RECORD_ID")), QStringLiteral("A1"));
+        ChooserTest::Outcome outcome;
+        bool seen = false;
+        answer({[&](QWidget* w) {
+            auto* form = qobject_cast<TSelectArchivesLendForm*>(w);
+            QVERIFY2(form, qPrintable(w->metaObject()->className()));
+            seen = true;
+            QTRY_VERIFY(form->Query()->isOpen());
+            QCOMPARE(form->Button_Print()->isEnabled(), printRight);
+            if (printRight) {
+                ChooserTest::Session session(QStringLiteral("档案借阅单"),
+                                             QStringLiteral("selectarchiveslendform-print"));
+                QTest::keyClick(form, Qt::Key_F11);
+                outcome = session.collect();
+            } else {
+                QTimer::singleShot(300, [&outcome] {
+                    if (auto* c = qobject_cast<TSelectPrintTableForm*>(QApplication::activeModalWidget())) {
+                        outcome.opened = true;
+                        c->reject();
+                    }
+                });
+                QTest::keyClick(form, Qt::Key_F11);
+                QTest::qWait(400);
+            }
+            form->button_close()->click();
+        }});
+        browser.SpeedButton(2)->click();
+        QVERIFY(seen);
+        QCOMPARE(outcome.opened, printRight);
+        if (!printRight)
+            return;
+        QCOMPARE(outcome.group, QStringLiteral("SelectArchivesLend"));
+        QCOMPARE(outcome.request.newKind, 2);
+        QCOMPARE(outcome.request.masterBinding, QStringLiteral("M,ArchiveForm.Query"));
+        QCOMPARE(outcome.request.detailBinding, QStringLiteral("D,SelectArchivesLendForm.Query"));
+        QCOMPARE(outcome.titles, QStringList{"档案借阅单"});
+        // The lending's entries take the places 49 to 54.
+        const TPrintFieldsArray& fields = outcome.request.masterDetailFields;
+        QCOMPARE(fields.size(), 54);
+        QCOMPARE(fields.at(48).fieldName, QStringLiteral("LEND_ID"));
+        QCOMPARE(fields.at(53).caption, QStringLiteral("借阅备注"));
+        QCOMPARE(m_sink->texts(),
+                 QStringList{QStringLiteral("数据成功导出到：") + QDir::toNativeSeparators(outcome.exportPath)});
+        const QString sheet = outcome.sheet.join(QLatin1Char('\n'));
+        for (const char* text : {"2009000001", "办公室工作计划", "200900000007", "200900000008", "借阅编号"})
+            QVERIFY2(sheet.contains(QString::fromUtf8(text)), qPrintable(sheet));
+        QVERIFY2(!sheet.contains(QStringLiteral("200900000009")), qPrintable(sheet));
+        if (outcome.printed.isEmpty())
+            QSKIP("pdftotext is not there");
+        for (const char* text : {"档案借阅单", "2009000001", "办公室工作计划", "200900000007", "200900000008"})
+            QVERIFY2(outcome.printed.contains(QString::fromUtf8(text)), qPrintable(outcome.printed));
+        QVERIFY2(!outcome.printed.contains(QStringLiteral("200900000009")), qPrintable(outcome.printed));
+        QVERIFY2(!outcome.printed.contains(QStringLiteral("财务预算报告")), qPrintable(outcome.printed));
     }
 };
 

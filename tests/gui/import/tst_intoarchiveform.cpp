@@ -1,3 +1,4 @@
+#include "ChooserTestSupport.h"
 #include "ComponentTestSupport.h"
 #include "TestSupport.h"
 
@@ -22,6 +23,7 @@
 #include "core/db/Sql.h"
 #include "core/import/ImportMapping.h"
 #include "core/query/QnQuery.h"
+#include "core/report/TemplateStore.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,6 +34,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using Modal = std::function<void(QWidget*)>;
@@ -481,6 +484,78 @@ private slots:
         QVERIFY(ran);
         QCOMPARE(count(QStringLiteral("QN_ARCHIVE_MASTER_TABLE"), QStringLiteral("ARCHIVE_RECORD_ID = 'B1'")), 1);
         QCOMPARE(listed(form), QStringList{QStringLiteral("B2")});
+    }
+
+    // 打印 opens the chooser on the staging browser's own reports, kept in its template table and bound to
+    // the staged rows: a list template prints exactly the rows of the chosen type, and the export holds the
+    // same rows. Without the print right 打印 stays off; without a type node it says so.
+    void printTheStagedRows_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("print right") << "right";
+        QTest::newRow("no print right") << "no right";
+        QTest::newRow("no node") << "no node";
+    }
+    void printTheStagedRows()
+    {
+        QFETCH(QString, how);
+        staged(QStringLiteral("B1"), QStringLiteral("001001"), QStringLiteral("S-1"), QStringLiteral("待审甲档案"));
+        staged(QStringLiteral("B2"), QStringLiteral("001002"), QStringLiteral("S-2"), QStringLiteral("待审乙档案"));
+        staged(QStringLiteral("B3"), QStringLiteral("002"), QStringLiteral("S-3"), QStringLiteral("会计丙档案"));
+        if (how == QLatin1String("no right"))
+            TestEnv::exec(QStringLiteral("UPDATE SYS_RIGHT_TABLE SET PRINT_RIGHT = '否' WHERE PROGRAM_ID = 5"));
+        // A list template of the staging browser, kept in its template table.
+        QByteArray stream;
+        QString error;
+        TemplatePlace folder;
+        folder.folder = AppContext::instance().DatabaseDir;
+        QVERIFY2(TemplateStore::readStream(folder, QStringLiteral("200700000007"), &stream, &error), qPrintable(error));
+        TemplatePlace table;
+        table.table = QStringLiteral("SYS_PRINT_ARCHIVE_MASTER_TABLE");
+        QString id;
+        QVERIFY2(TemplateStore::addTemplate(table,
+                                            {QStringLiteral("IntoArchiveForm"), QString(),
+                                             QStringLiteral("临时档案清单"), QStringLiteral("M")},
+                                            stream, &id, &error),
+                 qPrintable(error));
+
+        TIntoArchiveForm form;
+        show(form);
+        QVERIFY(form.button_print()->isVisible());
+        if (how == QLatin1String("no node")) {
+            form.QnTreeView()->setCurrentItem(nullptr);
+            QTimer::singleShot(300, [] {
+                if (auto* c = qobject_cast<TSelectPrintTableForm*>(QApplication::activeModalWidget()))
+                    c->reject();
+            });
+            QTest::keyClick(&form, Qt::Key_F11);
+            QCOMPARE(m_sink->texts(), QStringList{"必须选择一个档案类别节点"});
+            return;
+        }
+        select(form, QStringLiteral("001"));
+        QTRY_COMPARE(listed(form), (QStringList{"B1", "B2"}));
+        QCOMPARE(form.button_print()->isEnabled(), how == QLatin1String("right"));
+        if (how != QLatin1String("right"))
+            return;
+        ChooserTest::Session session(QStringLiteral("临时档案清单"), QStringLiteral("intoarchiveform-print"));
+        QTest::keyClick(&form, Qt::Key_F11);
+        const ChooserTest::Outcome outcome = session.collect();
+        QVERIFY(outcome.opened);
+        QCOMPARE(outcome.group, QStringLiteral("IntoArchiveForm"));
+        QCOMPARE(outcome.request.place.table, QStringLiteral("SYS_PRINT_ARCHIVE_MASTER_TABLE"));
+        QCOMPARE(outcome.request.masterBinding, QStringLiteral("M,IntoArchiveForm.Query"));
+        QCOMPARE(outcome.titles, QStringList{"临时档案清单"});
+        QCOMPARE(m_sink->texts(),
+                 QStringList{QStringLiteral("数据成功导出到：") + QDir::toNativeSeparators(outcome.exportPath)});
+        const QString sheet = outcome.sheet.join(QLatin1Char('\n'));
+        for (const char* text : {"待审甲档案", "待审乙档案", "永久", "长期"})
+            QVERIFY2(sheet.contains(QString::fromUtf8(text)), qPrintable(sheet));
+        QVERIFY2(!sheet.contains(QStringLiteral("会计丙档案")), qPrintable(sheet));
+        if (outcome.printed.isEmpty())
+            QSKIP("pdftotext is not there");
+        for (const char* text : {"档案资料", "待审甲档案", "待审乙档案", "S-1", "S-2"})
+            QVERIFY2(outcome.printed.contains(QString::fromUtf8(text)), qPrintable(outcome.printed));
+        QVERIFY2(!outcome.printed.contains(QStringLiteral("会计丙档案")), qPrintable(outcome.printed));
     }
 };
 

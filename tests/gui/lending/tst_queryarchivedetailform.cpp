@@ -1,3 +1,4 @@
+#include "ChooserTestSupport.h"
 #include "ComponentTestSupport.h"
 #include "TestSupport.h"
 
@@ -20,6 +21,7 @@
 #include "core/common/MessageSink.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "core/report/DeliveredTemplates.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -332,6 +334,69 @@ private slots:
         QVERIFY2(m_sink->texts().isEmpty(), qPrintable(m_sink->texts().join('|')));
         QVERIFY(QFileInfo(form.lastExport()).size() > 0);
         QCOMPARE(m_opened.size(), 1);
+    }
+
+    // 打印 opens the chooser on the detail query's reports with the list as found: the delivered
+    // 档案明细资料查询报表 prints exactly the items listed, by a condition on the items or on their archives,
+    // and the export holds the same rows. Without the print right 打印 stays off.
+    void printTheList_data()
+    {
+        QTest::addColumn<bool>("printRight");
+        QTest::addColumn<int>("findMode");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("listedNames");
+        QTest::addColumn<QStringList>("notListed");
+        QTest::newRow("by the items") << true << 1 << "资料名称"
+                                      << "纪要" << QStringList{"会议纪要", "计划纪要"} << QStringList{"签到表", "总图"};
+        QTest::newRow("by the archives") << true << 2 << "档案名称"
+                                         << "图纸" << QStringList{"总图"}
+                                         << QStringList{"会议纪要", "签到表", "计划纪要"};
+        QTest::newRow("no print right") << false << 1 << "资料名称"
+                                        << "纪要" << QStringList{"会议纪要", "计划纪要"} << QStringList{};
+    }
+    void printTheList()
+    {
+        QFETCH(bool, printRight);
+        QFETCH(int, findMode);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QStringList, listedNames);
+        QFETCH(QStringList, notListed);
+        QVERIFY(DeliveredTemplates::registerAll());
+        if (!printRight)
+            TestEnv::exec(QStringLiteral("UPDATE SYS_RIGHT_TABLE SET PRINT_RIGHT = '否' WHERE PROGRAM_ID = 3"));
+        TQueryArchiveDetailForm form;
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        answer({mode(findMode), like(field, text)});
+        show(form);
+        QCOMPARE(listed(form).size(), listedNames.size());
+        QCOMPARE(form.button_print()->isEnabled(), printRight);
+        if (!printRight)
+            return;
+        ChooserTest::Session session(QStringLiteral("档案明细资料查询报表"),
+                                     QStringLiteral("queryarchivedetailform-print"));
+        QTest::keyClick(&form, Qt::Key_F11);
+        const ChooserTest::Outcome outcome = session.collect();
+        QVERIFY(outcome.opened);
+        QCOMPARE(outcome.group, QStringLiteral("QueryArchiveDetail"));
+        QCOMPARE(outcome.request.newKind, 1);
+        QCOMPARE(outcome.titles, QStringList{"档案明细资料查询报表"});
+        QCOMPARE(outcome.request.excelName, QStringLiteral("档案明细资料查询"));
+        QCOMPARE(m_sink->texts(),
+                 QStringList{QStringLiteral("数据成功导出到：") + QDir::toNativeSeparators(outcome.exportPath)});
+        const QString sheet = outcome.sheet.join(QLatin1Char('\n'));
+        for (const QString& name : listedNames)
+            QVERIFY2(sheet.contains(name), qPrintable(sheet));
+        for (const QString& name : notListed)
+            QVERIFY2(!sheet.contains(name), qPrintable(sheet));
+        if (outcome.printed.isEmpty())
+            QSKIP("pdftotext is not there");
+        QVERIFY2(outcome.printed.contains(QStringLiteral("档案明细资料查询报表")), qPrintable(outcome.printed));
+        for (const QString& name : listedNames)
+            QVERIFY2(outcome.printed.contains(name), qPrintable(outcome.printed));
+        for (const QString& name : notListed)
+            QVERIFY2(!outcome.printed.contains(name), qPrintable(outcome.printed));
     }
 };
 

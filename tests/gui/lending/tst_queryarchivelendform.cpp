@@ -1,3 +1,4 @@
+#include "ChooserTestSupport.h"
 #include "ComponentTestSupport.h"
 #include "TestSupport.h"
 
@@ -23,6 +24,7 @@
 #include "core/db/Lookups.h"
 #include "core/db/Sql.h"
 #include "core/query/QnQuery.h"
+#include "core/report/DeliveredTemplates.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -411,6 +413,68 @@ private slots:
         QVERIFY(!form.lastRunStopped());
         QVERIFY(listed(form).isEmpty());
         QVERIFY(form.findCondition().contains(QStringLiteral("没有这样的备注")));
+    }
+
+    // 打印 opens the chooser on the lending query's reports with the list as found: the delivered
+    // 档案借阅资料查询报表 prints exactly the listed lendings and the export holds the same rows. Without the
+    // print right 打印 stays off.
+    void printTheList_data()
+    {
+        QTest::addColumn<bool>("printRight");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("listedIds");
+        QTest::addColumn<QStringList>("notListed");
+        QTest::newRow("out") << true << "未归还" << QStringList{"L1", "L2", "L4"} << QStringList{"L3"};
+        QTest::newRow("returned") << true << "已归还" << QStringList{"L3"} << QStringList{"L1", "L2", "L4"};
+        QTest::newRow("no print right") << false << "未归还" << QStringList{} << QStringList{};
+    }
+    void printTheList()
+    {
+        QFETCH(bool, printRight);
+        QFETCH(QString, state);
+        QFETCH(QStringList, listedIds);
+        QFETCH(QStringList, notListed);
+        QVERIFY(DeliveredTemplates::registerAll());
+        // Lending numbers that no other text on the page contains.
+        TestEnv::exec(QStringLiteral("UPDATE QN_ARCHIVE_LEND_TABLE SET LEND_ID = 'LX' || LEND_ID || 'Q'"));
+        if (!printRight)
+            TestEnv::exec(QStringLiteral("UPDATE SYS_RIGHT_TABLE SET PRINT_RIGHT = '否' WHERE PROGRAM_ID = 4"));
+        TQueryArchiveLendForm form;
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        answer({stateIs(state), order(1)});
+        show(form);
+        QCOMPARE(form.button_print()->isEnabled(), printRight);
+        if (!printRight)
+            return;
+        form.shownQuery()->setCurrentRow(form.shownQuery()->recordCount() - 1);
+        ChooserTest::Session session(QStringLiteral("档案借阅资料查询报表"),
+                                     QStringLiteral("queryarchivelendform-print"));
+        QTest::keyClick(&form, Qt::Key_F11);
+        const ChooserTest::Outcome outcome = session.collect();
+        QVERIFY(outcome.opened);
+        QCOMPARE(outcome.group, QStringLiteral("QueryArchiveLendForm"));
+        QCOMPARE(outcome.request.newKind, 1);
+        QVERIFY(outcome.request.masterBinding.isEmpty());
+        QCOMPARE(outcome.titles, QStringList{"档案借阅资料查询报表"});
+        // The list stays where it was.
+        QCOMPARE(form.shownQuery()->currentRow(), form.shownQuery()->recordCount() - 1);
+        QCOMPARE(m_sink->texts(),
+                 QStringList{QStringLiteral("数据成功导出到：") + QDir::toNativeSeparators(outcome.exportPath)});
+        QCOMPARE(outcome.sheet.size(), 1 + listedIds.size()); // the column headings, then the rows
+        const QString sheet = outcome.sheet.join(QLatin1Char('\n'));
+        for (const QString& id : listedIds)
+            QVERIFY2(sheet.contains(QStringLiteral("LX") + id + QLatin1Char('Q')), qPrintable(sheet));
+        for (const QString& id : notListed)
+            QVERIFY2(!sheet.contains(QStringLiteral("LX") + id + QLatin1Char('Q')), qPrintable(sheet));
+        if (outcome.printed.isEmpty())
+            QSKIP("pdftotext is not there");
+        QVERIFY2(outcome.printed.contains(QStringLiteral("档案借阅资料查询报表")), qPrintable(outcome.printed));
+        for (const QString& id : listedIds)
+            QVERIFY2(outcome.printed.contains(QStringLiteral("LX") + id + QLatin1Char('Q')),
+                     qPrintable(outcome.printed));
+        for (const QString& id : notListed)
+            QVERIFY2(!outcome.printed.contains(QStringLiteral("LX") + id + QLatin1Char('Q')),
+                     qPrintable(outcome.printed));
     }
 };
 
