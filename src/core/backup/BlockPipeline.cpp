@@ -32,8 +32,9 @@ struct BlockPipeline::Stream
 BlockPipeline::BlockPipeline(Work work, int level, int workers) : m_work(work)
 {
     const int streams = workers > 0 ? workers : 1;
-    // Enough slots that the workers never wait for the reader, few enough to keep the memory small.
-    const int slots = workers > 0 ? 4 * workers : 1;
+    // Enough slots that the workers never wait for the reader, few enough to keep the memory small
+    // (32 KiB a slot).
+    const int slots = workers > 0 ? 4 * Batch * workers : 1;
     for (int i = 0; i < slots; ++i)
         m_slots.push_back(std::make_unique<Slot>());
     for (int i = 0; i < streams; ++i)
@@ -76,11 +77,14 @@ void BlockPipeline::submit(bool pack)
         slot->done = true;
         return;
     }
+    bool batchReady = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.push_back(slot);
+        batchReady = m_queue.size() >= size_t(Batch);
     }
-    m_workReady.notify_one();
+    if (batchReady)
+        m_workReady.notify_one();
 }
 
 BlockPipeline::Slot* BlockPipeline::front()
@@ -88,7 +92,13 @@ BlockPipeline::Slot* BlockPipeline::front()
     Slot* slot = m_slots[size_t(m_head)].get();
     if (!m_threads.empty()) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_workDone.wait(lock, [slot] { return slot->done; });
+        if (!slot->done) {
+            // Whatever is queued is taken now, however short the batch.
+            m_callerWaiting = true;
+            m_workReady.notify_all();
+            m_workDone.wait(lock, [slot] { return slot->done; });
+            m_callerWaiting = false;
+        }
     }
     return slot;
 }
@@ -102,22 +112,32 @@ void BlockPipeline::pop()
 void BlockPipeline::workerLoop(int index)
 {
     Stream& stream = *m_streams[size_t(index)];
+    Slot* batch[Batch];
     for (;;) {
-        Slot* slot = nullptr;
+        int taken = 0;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_workReady.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            m_workReady.wait(lock, [this] {
+                return m_stop || m_queue.size() >= size_t(Batch) || (m_callerWaiting && !m_queue.empty());
+            });
             if (m_queue.empty())
                 return;
-            slot = m_queue.front();
-            m_queue.pop_front();
+            while (taken < Batch && !m_queue.empty()) {
+                batch[taken++] = m_queue.front();
+                m_queue.pop_front();
+            }
         }
-        process(*slot, stream);
+        for (int i = 0; i < taken; ++i)
+            process(*batch[i], stream);
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            slot->done = true;
+            for (int i = 0; i < taken; ++i)
+                batch[i]->done = true;
+            wake = m_callerWaiting;
         }
-        m_workDone.notify_all();
+        if (wake)
+            m_workDone.notify_one();
     }
 }
 

@@ -9,11 +9,14 @@
 
 // The zlib work of backup blocks, done on worker threads while the caller reads and writes the blocks in
 // their order. Every block is a zlib stream of its own, so which thread packs it never changes a byte of
-// the archive. A fixed ring of slots bounds the memory, whatever the file sizes.
+// the archive. A fixed ring of slots bounds the memory, whatever the file sizes. Workers take the blocks in
+// batches and wake the caller only when it waits, since one block is only microseconds of work.
 class BlockPipeline
 {
 public:
     static constexpr int BlockSize = 16384;
+    // Blocks a worker takes at once.
+    static constexpr int Batch = 8;
 
     enum class Work
     {
@@ -74,4 +77,5 @@ private:
     std::condition_variable m_workDone;
     std::deque<Slot*> m_queue;
     bool m_stop = false;
+    bool m_callerWaiting = false;
 };

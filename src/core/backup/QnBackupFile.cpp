@@ -20,6 +20,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
@@ -145,6 +146,8 @@ public:
         m_buffer.resize(256 * 1024);
         m_used = 0;
         m_pos = 0;
+        m_written = 0;
+        m_synced = 0;
         m_hash.reset();
         m_digest.clear();
         return true;
@@ -204,7 +207,13 @@ private:
     {
         if (m_used > 0 && m_file.write(m_buffer.constData(), m_used) != m_used)
             return false;
+        m_written += m_used;
         m_used = 0;
+        // The disk starts writing while the rest is packed, so the closing fsync finds little.
+        if (m_written - m_synced >= 8 * 1024 * 1024) {
+            ::sync_file_range(m_file.handle(), m_synced, m_written - m_synced, SYNC_FILE_RANGE_WRITE);
+            m_synced = m_written;
+        }
         return true;
     }
 
@@ -214,6 +223,8 @@ private:
     QByteArray m_buffer;
     qint64 m_used = 0;
     qint64 m_pos = 0;
+    qint64 m_written = 0;
+    qint64 m_synced = 0;
     Sha256 m_hash;
     QByteArray m_digest;
 };
@@ -789,6 +800,14 @@ private:
     QString m_target;
     qint32 m_fileDate = 0;
     std::unique_ptr<QFile> m_out;
+    // Its bytes go out in large writes, and to the disk while the archive is still being read.
+    static constexpr qsizetype OutBufferSize = 1024 * 1024;
+    static constexpr qint64 WritebackStep = 8 * 1024 * 1024;
+    bool writeOut(const char* data, int length);
+    bool flushOut();
+    QByteArray m_outBuffer;
+    qint64 m_outWritten = 0;
+    qint64 m_outSynced = 0;
     // Files written whole under a temporary name beside their place; they take their names only when the
     // whole archive has been read and found as the header and the checksums describe it.
     struct Pending
@@ -846,7 +865,7 @@ bool TQnBackupFile::Reader::consumeOne()
         return fail(errCompression);
     }
     const int length = slot->length();
-    if (m_kind == Kind::Restore && m_out->write(slot->data(), length) != length) {
+    if (m_kind == Kind::Restore && !writeOut(slot->data(), length)) {
         m_pipeline.pop();
         return fail(errReadFile, m_target + QStringLiteral(" (") + m_out->errorString() + QLatin1Char(')'));
     }
@@ -910,6 +929,11 @@ bool TQnBackupFile::Reader::readSegment()
 bool TQnBackupFile::Reader::finishCurrent()
 {
     const bool ok = drain();
+    if (m_kind == Kind::Restore && ok && !flushOut()) {
+        const QString cause = m_out->errorString();
+        discardCurrent();
+        return fail(errReadFile, m_target + QStringLiteral(" (") + cause + QLatin1Char(')'));
+    }
     if (m_kind == Kind::Restore && ok) {
         if (m_owner.OnFileRestored)
             m_owner.OnFileRestored(&m_owner, m_target, m_out.get());
@@ -933,8 +957,31 @@ bool TQnBackupFile::Reader::finishCurrent()
     return ok;
 }
 
+bool TQnBackupFile::Reader::writeOut(const char* data, int length)
+{
+    if (m_outBuffer.size() + length > OutBufferSize && !flushOut())
+        return false;
+    m_outBuffer.append(data, length);
+    return true;
+}
+
+bool TQnBackupFile::Reader::flushOut()
+{
+    if (!m_outBuffer.isEmpty() && m_out->write(m_outBuffer) != m_outBuffer.size())
+        return false;
+    m_outWritten += m_outBuffer.size();
+    m_outBuffer.resize(0);
+    // The disk starts writing what is there while the rest is unpacked, so the closing fsync finds little.
+    if (m_outWritten - m_outSynced >= WritebackStep) {
+        ::sync_file_range(m_out->handle(), m_outSynced, m_outWritten - m_outSynced, SYNC_FILE_RANGE_WRITE);
+        m_outSynced = m_outWritten;
+    }
+    return true;
+}
+
 void TQnBackupFile::Reader::discardCurrent()
 {
+    m_outBuffer.resize(0);
     if (m_out) {
         m_out->close();
         m_out->remove(); // the temporary file goes; an earlier file of that name stays whole
@@ -1069,6 +1116,9 @@ bool TQnBackupFile::Reader::beginFile(const QByteArray& rawName)
         m_out.reset();
         return fail(errReadFile, target + QStringLiteral(" (") + cause + QLatin1Char(')'));
     }
+    m_outBuffer.resize(0);
+    m_outWritten = 0;
+    m_outSynced = 0;
     m_target = target;
     m_kind = Kind::Restore;
     return readSegment();
