@@ -1,6 +1,7 @@
 // The report chooser's paths on a 100,000-row archive list: the delivered list template previewed (time to
-// the first page with the page count on it and in the status bar), the whole report written to PDF beside
-// QPdfWriter drawing the same grid directly, and the list exported to .xlsx; with the peak memory.
+// the first page, and to every page counted while it is shown, with the page count then on page 1 and in the
+// status bar), the whole report written to PDF beside QPdfWriter drawing the same grid directly, and the list
+// exported to .xlsx; with the peak memory.
 #include "core/archive/ArchiveFields.h"
 #include "core/db/Database.h"
 #include "core/db/FunLib.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Startup::setUpApplication(app);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    // "preview" as second argument: the preview figures only (for profiling the way to the first page).
+    const bool previewOnly = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("preview");
 
     QString error;
     const QString install = dir.filePath(QStringLiteral("install"));
@@ -139,7 +142,8 @@ int main(int argc, char** argv)
     const TPrintFieldsArray printFields = ArchiveFields::printFields(fields, true);
     const double before = peakMb();
 
-    // Preview: from the chooser's preview command to the first page shown.
+    // Preview: from the chooser's preview command to the first page shown, the way ReportPrinting::preview
+    // goes (the pages up to the first shown are counted first, the rest while it is on screen).
     QElapsedTimer t;
     t.start();
     StatementRowSource source(sql, 0);
@@ -149,24 +153,33 @@ int main(int argc, char** argv)
     rt.setDefaultDataSet(&source);
     rt.setVarValue(QStringLiteral("单位名称"), QStringLiteral("东方市档案馆"));
     rt.setTitle(QStringLiteral("档案资料"));
-    if (!rt.buildPages()) {
+    if (!rt.buildFirstPages(2)) {
         std::fprintf(stderr, "building failed\n");
         return 1;
     }
-    const qint64 counted = t.elapsed();
     auto* preview = new TPreviewForm(rt);
     preview->show();
     QApplication::processEvents();
     const qint64 first = t.elapsed();
+    const QString firstStatus = preview->statusText();
+    auto pageOneNumber = [&rt] {
+        TReportControl one;
+        rt.loadPage(0, one);
+        for (int l = 0; l < one.lineCount(); ++l)
+            for (int c = 0; c < one.line(l)->cellCount(); ++c)
+                if (one.line(l)->cell(c)->text().startsWith(QStringLiteral("第 1/")))
+                    return one.line(l)->cell(c)->text();
+        return QString();
+    };
+    const QString firstShownNumber = pageOneNumber();
+    // The rest are counted while the first page is on screen.
+    while (!preview->pagesCounted() && preview->isVisible())
+        QApplication::processEvents();
+    const qint64 counted = t.elapsed();
     const int pages = rt.pageCount();
     const QString status = preview->statusText();
+    const QString firstNumber = pageOneNumber();
     TReportControl page;
-    rt.loadPage(0, page);
-    QString firstNumber;
-    for (int l = 0; l < page.lineCount(); ++l)
-        for (int c = 0; c < page.line(l)->cellCount(); ++c)
-            if (page.line(l)->cell(c)->text().startsWith(QStringLiteral("第 1/")))
-                firstNumber = page.line(l)->cell(c)->text();
     // The last page holds the last record: the count was right.
     rt.loadPage(pages - 1, page);
     bool lastHoldsLast = false;
@@ -179,6 +192,15 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     const qint64 toLast = last.elapsed();
     delete preview;
+    if (previewOnly) {
+        std::printf("preview of a %d-row archive list: first page shown at %lld ms (status \"%s\", page 1 reads "
+                    "\"%s\"); every page counted at %lld ms: %d pages, status \"%s\", page 1 reads \"%s\"; last "
+                    "page holds record %d: %s\n",
+                    rows, first, qPrintable(firstStatus), qPrintable(firstShownNumber), counted, pages,
+                    qPrintable(status), qPrintable(firstNumber), rows, lastHoldsLast ? "yes" : "NO");
+        Database::close();
+        return 0;
+    }
 
     // The whole report as PDF.
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
@@ -231,10 +253,11 @@ int main(int argc, char** argv)
     const qint64 direct = drawDirect(grid, rt.templateControl(), dir.filePath(QStringLiteral("direct.pdf")));
 
     std::printf("chooser on a %d-row archive list (delivered list template, A4)\n", rows);
-    std::printf("  preview: pages counted in %lld ms, first page shown at %lld ms; %d pages, status \"%s\", "
-                "page 1 reads \"%s\"; last page holds record %d: %s; last page shown in %lld ms\n",
-                counted, first, pages, qPrintable(status), qPrintable(firstNumber), rows, lastHoldsLast ? "yes" : "NO",
-                toLast);
+    std::printf("  preview: first page shown at %lld ms (status \"%s\", page 1 reads \"%s\"); every page counted "
+                "at %lld ms while it is shown: %d pages, status \"%s\", page 1 reads \"%s\"; last page holds "
+                "record %d: %s; last page shown in %lld ms\n",
+                first, qPrintable(firstStatus), qPrintable(firstShownNumber), counted, pages, qPrintable(status),
+                qPrintable(firstNumber), rows, lastHoldsLast ? "yes" : "NO", toLast);
     std::printf("  PDF:     whole report %lld ms (%.1f MB), QPdfWriter drawing the same grid %lld ms: %.2fx\n", pdfMs,
                 QFileInfo(pdf).size() / 1048576.0, direct, double(pdfMs) / double(direct));
     std::printf("  xlsx:    %d rows in %lld ms: %.0f rows/s%s\n", rows, xlsxMs, rows * 1000.0 / qMax<qint64>(1, xlsxMs),

@@ -237,8 +237,7 @@ bool StatementRowSource::open()
     for (int i = 0; i < m_names.size(); ++i)
         all << i;
     useFields(all);
-    if (m_pos >= recordCount())
-        m_pos = recordCount() - 1;
+    // Not counted here: a report that walks the list finds its end by reading to it.
     return true;
 }
 
@@ -314,8 +313,24 @@ void StatementRowSource::enableControls()
 
 bool StatementRowSource::seek(int row)
 {
-    if (!m_open || row < 0 || row >= recordCount())
+    if (!m_open || row < 0 || (m_count >= 0 && row >= m_count))
         return false;
+    if (m_count < 0) {
+        // Not counted yet: the row is there when it can be read, and the read that runs out gives the count.
+        if (m_query && m_queryRow == row - 1) {
+            if (!m_query->next()) {
+                m_query.reset();
+                m_queryRow = -1;
+                m_count = row;
+                return false;
+            }
+            m_queryRow = row;
+        } else if (!(m_query && m_queryRow == row) && !readFrom(row)) {
+            return false;
+        }
+        m_pos = row;
+        return true;
+    }
     m_pos = row;
     if (m_query && m_queryRow == row - 1) {
         if (m_query->next()) {

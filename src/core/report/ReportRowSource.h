@@ -108,7 +108,7 @@ public:
     bool isOpen() const override { return m_open; }
     bool open() override;
     int recordCount() override;
-    int position() const override { return m_pos; }
+    int position() const override { return m_count >= 0 && m_pos >= m_count ? m_count - 1 : m_pos; }
     bool seek(int row) override;
     int fieldCount() const override { return int(m_names.size()); }
     QString fieldName(int field) const override { return m_names.value(field); }

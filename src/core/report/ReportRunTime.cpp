@@ -7,6 +7,7 @@
 #include "core/report/ReportRowSource.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include <QSet>
 
 #include <array>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -404,12 +406,14 @@ struct TReportRunTime::Builder
     {
         const QString text = c->text();
         const QString up = text.trimmed().toUpper();
+        // A page shown while the rest are still being counted has no total yet.
+        const QString total = count < 0 ? QStringLiteral("…") : QString::number(count);
         if (up == QStringLiteral("`PAGENUM"))
             c->setText(QStringLiteral("第 %1 页").arg(page));
         else if (up == QStringLiteral("`PAGENUM/"))
-            c->setText(QStringLiteral("第 %1/%2 页").arg(page).arg(count));
+            c->setText(QStringLiteral("第 %1/%2 页").arg(page).arg(total));
         else if (up == QStringLiteral("`PAGENUM-"))
-            c->setText(QStringLiteral("第 %1-%2 页").arg(count).arg(page));
+            c->setText(QStringLiteral("第 %1-%2 页").arg(total).arg(page));
         else if (up.startsWith(QStringLiteral("`SUMPAGE("))) {
             const double v = evalSum(text, p.pageSums, true);
             c->setText(v == 0 ? QString() : number(v, c->displayFormat()));
@@ -523,9 +527,31 @@ struct TReportRunTime::Builder
             it.key()->useFields(it.value());
     }
 
-    // The measuring pass: every record's row height and sums, and from them the pages. Nothing is built
-    // but the head and the footers, so the page count is known long before a long report is drawn.
-    bool paginate()
+    struct SumCell
+    {
+        int column;
+        ReportRowSource* dataSet;
+        int field;
+    };
+    // Where the measuring pass stands between its steps: the next record, the page being filled and the
+    // sums so far. Pages already planned never change again.
+    struct Pass
+    {
+        bool done = false;
+        int count = 0;
+        int next = 0;
+        int avail = 0, headH = 0, f1H = 0, f2H = 0, blankH = 0, rowsH = 0;
+        std::vector<Measure> measures;
+        QList<SumCell> sumCells;
+        PagePlan page;
+        Sums lastSums{};
+        Sums grand{};
+    } pass;
+
+    // The measuring pass, first part: the head and the footers built, the data line's cells prepared.
+    // Nothing is built but the head and the footers, so the page count is known long before a long report
+    // is drawn.
+    bool start()
     {
         if (!resolve()) {
             rt.m_error = BuildFailed;
@@ -547,11 +573,12 @@ struct TReportRunTime::Builder
             plan.push_back(PagePlan{});
             plan.back().last = true;
             checkPageTimeTexts();
+            pass.done = true;
             return !failed;
         }
 
+        // The records are not counted beforehand: the pass finds the end of the list by reading to it.
         rows = cells[firstRowCell].dataSet;
-        const int count = rows->recordCount();
         rows->seek(0);
 
         for (int li = 0; li < dataLine; ++li)
@@ -575,23 +602,16 @@ struct TReportRunTime::Builder
         }
         if (failed)
             return false;
-        const int avail = tpl.pageHeight() - tpl.topMargin() - tpl.bottomMargin();
-        const int headH = height(head);
-        const int f1H = height(f1);
-        const int f2H = height(f2);
+        pass.avail = tpl.pageHeight() - tpl.topMargin() - tpl.bottomMargin();
+        pass.headH = height(head);
+        pass.f1H = height(f1);
+        pass.f2H = height(f2);
 
         const TReportLine* line = tpl.line(dataLine);
-        std::vector<Measure> measures(size_t(line->cellCount()));
-        struct SumCell
-        {
-            int column;
-            ReportRowSource* dataSet;
-            int field;
-        };
-        QList<SumCell> sumCells;
+        pass.measures.resize(size_t(line->cellCount()));
         for (int i = 0; i < line->cellCount(); ++i) {
             const TReportCell* tc = line->cell(i);
-            Measure& m = measures[size_t(i)];
+            Measure& m = pass.measures[size_t(i)];
             m.cell = tc;
             m.fixed = 2 * tc->textMargin() >= tc->width();
             m.fixedHeight = tc->requiredHeightFor(QString());
@@ -600,35 +620,54 @@ struct TReportRunTime::Builder
             m.oneLine = tc->requiredHeightFor(QStringLiteral("汉"));
             const Resolved& r = cells[tc];
             if (r.binding.kind == CellKind::Rows && i < SumColumns && r.dataSet->isNumeric(r.field))
-                sumCells.append({i, r.dataSet, r.field});
+                pass.sumCells.append({i, r.dataSet, r.field});
         }
-        const int blankH = qMax(line->setHeight(), [&] {
+        pass.blankH = qMax(line->setHeight(), [&] {
             int h = 0;
             for (int i = 0; i < line->cellCount(); ++i)
-                h = qMax(h, qMax(line->cell(i)->setHeight(), measures[size_t(i)].fixedHeight));
+                h = qMax(h, qMax(line->cell(i)->setHeight(), pass.measures[size_t(i)].fixedHeight));
             return h;
         }());
+        return true;
+    }
 
-        PagePlan page;
-        Sums lastSums{};
-        Sums grand{};
-        int rowsH = 0;
-        auto emitPlan = [&](PagePlan& p) {
-            for (int i = 0; i < SumColumns; ++i)
-                grand[size_t(i)] += p.pageSums[size_t(i)];
-            p.grand = grand;
-            plan.push_back(p);
-        };
-        for (int r = 0; r < count;) {
-            rows->seek(r);
+    void emitPlan(PagePlan& p)
+    {
+        for (int i = 0; i < SumColumns; ++i)
+            pass.grand[size_t(i)] += p.pageSums[size_t(i)];
+        p.grand = pass.grand;
+        plan.push_back(p);
+    }
+
+    // The measuring pass, going on: every record's row height and sums, and from them the pages, until
+    // the last record, or until `pages` pages are planned and `ms` milliseconds have passed (ms < 0: no
+    // time limit). false when the report cannot be made (rt.m_error says why).
+    bool measure(int pages, qint64 ms)
+    {
+        if (pass.done)
+            return true;
+        QElapsedTimer clock;
+        clock.start();
+        const TReportLine* line = tpl.line(dataLine);
+        PagePlan& page = pass.page;
+        const int from = pass.next;
+        int r = from;
+        for (;;) {
+            // Every step measures a record at least.
+            if (r != from && int(plan.size()) >= pages && ms >= 0 && (r & 15) == 0 && clock.elapsed() >= ms) {
+                pass.next = r;
+                return true;
+            }
+            if (!rows->seek(r))
+                break; // past the last record
             int h = line->setHeight();
             for (int i = 0; i < line->cellCount(); ++i) {
-                Measure& m = measures[size_t(i)];
+                Measure& m = pass.measures[size_t(i)];
                 h = qMax(h, qMax(m.cell->setHeight(), m.height(cellText(m.cell, r + 1))));
             }
-            if (headH + rowsH + h + f1H <= avail) {
+            if (pass.headH + pass.rowsH + h + pass.f1H <= pass.avail) {
                 Sums rowSums{};
-                for (const SumCell& sc : std::as_const(sumCells)) {
+                for (const SumCell& sc : std::as_const(pass.sumCells)) {
                     if (sc.dataSet->isNull(sc.field))
                         continue;
                     bool ok = false;
@@ -644,8 +683,8 @@ struct TReportRunTime::Builder
                 ++page.count;
                 for (int i = 0; i < SumColumns; ++i)
                     page.pageSums[size_t(i)] += rowSums[size_t(i)];
-                lastSums = rowSums;
-                rowsH += h;
+                pass.lastSums = rowSums;
+                pass.rowsH += h;
                 ++r;
                 continue;
             }
@@ -656,34 +695,48 @@ struct TReportRunTime::Builder
             }
             emitPlan(page);
             page = PagePlan{};
-            rowsH = 0;
+            pass.rowsH = 0;
+            if (int(plan.size()) >= pages && ms == 0) {
+                pass.next = r;
+                return true;
+            }
         }
+        pass.next = pass.count = r;
+        return finish();
+    }
+
+    // The last page: empty rows to fill it, or its last record moved to a page of its own with the totals.
+    bool finish()
+    {
+        PagePlan& page = pass.page;
+        const int headH = pass.headH, f2H = pass.f2H, avail = pass.avail;
         if (page.count == 0) {
             rt.m_error = NoRecords;
             return false;
         }
-        if (rt.m_addSpace && headH + rowsH + f2H <= avail)
-            while (blankH > 0 && headH + rowsH + blankH + f2H <= avail) {
-                rowsH += blankH;
+        if (rt.m_addSpace && headH + pass.rowsH + f2H <= avail)
+            while (pass.blankH > 0 && headH + pass.rowsH + pass.blankH + f2H <= avail) {
+                pass.rowsH += pass.blankH;
                 ++page.blanks;
             }
-        if (page.blanks == 0 && headH + rowsH + f2H > avail && page.count > 1) {
+        if (page.blanks == 0 && headH + pass.rowsH + f2H > avail && page.count > 1) {
             // The totals do not fit after the last row: that row opens a page of its own with them.
             PagePlan moved;
             moved.first = page.first + page.count - 1;
             moved.count = 1;
-            moved.pageSums = lastSums;
+            moved.pageSums = pass.lastSums;
             --page.count;
             for (int i = 0; i < SumColumns; ++i)
-                page.pageSums[size_t(i)] -= lastSums[size_t(i)];
+                page.pageSums[size_t(i)] -= pass.lastSums[size_t(i)];
             emitPlan(page);
             page = moved;
         }
         page.last = true;
         emitPlan(page);
-        if (count > 0)
-            rows->seek(qMax(0, count - 1));
+        if (pass.count > 0)
+            rows->seek(qMax(0, pass.count - 1));
         checkPageTimeTexts();
+        pass.done = true;
         return !failed;
     }
 
@@ -738,7 +791,7 @@ struct TReportRunTime::Builder
         Page sums;
         sums.pageSums = p.pageSums;
         sums.grand = p.grand;
-        const int count = int(plan.size());
+        const int count = pass.done ? int(plan.size()) : -1;
         for (Built& b : lines)
             for (int i = 0; i < b.line->cellCount(); ++i)
                 if (cells.value(b.source[i]).binding.kind == CellKind::PageTime)
@@ -760,7 +813,10 @@ void TReportRunTime::Builder::merge(TReportCell* owner, TReportCell* c)
 
 TReportRunTime::TReportRunTime(QObject* parent) : QObject(parent) {}
 
-TReportRunTime::~TReportRunTime() = default;
+TReportRunTime::~TReportRunTime()
+{
+    stopCounting();
+}
 
 bool TReportRunTime::setReportFile(const QString& path)
 {
@@ -782,6 +838,7 @@ bool TReportRunTime::loadTemplate(const QByteArray& stream)
         m_error = OpenFailed;
         return false;
     }
+    stopCounting();
     m_builder.reset();
     m_templateStream = stream;
     m_template.read(stream);
@@ -792,6 +849,7 @@ bool TReportRunTime::loadTemplate(const QByteArray& stream)
 void TReportRunTime::setPrintFields(const TPrintFieldsArray& fields)
 {
     m_printFields = fields;
+    stopCounting();
     m_builder.reset();
     if (!m_templateStream.isEmpty()) {
         m_template.read(m_templateStream);
@@ -925,6 +983,12 @@ void TReportRunTime::endWalk() const
 
 bool TReportRunTime::buildPages()
 {
+    return buildFirstPages(INT_MAX);
+}
+
+bool TReportRunTime::buildFirstPages(int pages)
+{
+    stopCounting();
     m_builder.reset();
     m_error.clear();
     m_warnings.clear();
@@ -932,7 +996,13 @@ bool TReportRunTime::buildPages()
         applyCommands();
     beginWalk();
     auto b = std::make_unique<Builder>(*this);
-    const bool ok = b->paginate();
+    const bool ok = b->start() && b->measure(pages, pages == INT_MAX ? -1 : 0);
+    if (ok && !b->pass.done) {
+        // The walk stays open while the rest is counted: the records are read on in order.
+        m_counting = true;
+        m_builder = std::move(b);
+        return true;
+    }
     endWalk();
     if (ok)
         m_builder = std::move(b);
@@ -941,9 +1011,50 @@ bool TReportRunTime::buildPages()
     return ok;
 }
 
-int TReportRunTime::pageCount() const
+bool TReportRunTime::countMorePages(int pages, qint64 ms)
+{
+    if (!m_builder)
+        return false;
+    if (m_builder->pass.done)
+        return true;
+    if (!m_counting) {
+        beginWalk();
+        m_counting = true;
+    }
+    const bool ok = m_builder->measure(pages, ms);
+    if (!ok || m_builder->pass.done)
+        stopCounting();
+    if (!ok) {
+        m_builder.reset();
+        m_dataSets.clear();
+    }
+    return ok;
+}
+
+void TReportRunTime::stopCounting()
+{
+    if (!m_counting)
+        return;
+    m_counting = false;
+    endWalk();
+}
+
+bool TReportRunTime::pagesCounted() const
+{
+    return m_builder && m_builder->pass.done;
+}
+
+int TReportRunTime::countedPages() const
 {
     return m_builder ? int(m_builder->plan.size()) : 0;
+}
+
+int TReportRunTime::pageCount() const
+{
+    // Whoever asks for the number of pages gets the final one.
+    if (m_builder && !m_builder->pass.done)
+        const_cast<TReportRunTime*>(this)->countMorePages(INT_MAX, -1);
+    return countedPages();
 }
 
 QByteArray TReportRunTime::pageStream(int index) const
@@ -954,7 +1065,10 @@ QByteArray TReportRunTime::pageStream(int index) const
 
 bool TReportRunTime::loadPage(int index, TReportControl& into) const
 {
-    if (!m_builder || index < 0 || index >= pageCount())
+    // A page beyond those counted so far is counted first.
+    if (m_builder && !m_builder->pass.done && index >= countedPages())
+        const_cast<TReportRunTime*>(this)->countMorePages(index + 2, 0);
+    if (!m_builder || index < 0 || index >= countedPages())
         return false;
     // A page is built when it is wanted, from the records the measuring pass gave it.
     beginWalk();
@@ -1055,6 +1169,7 @@ bool TReportRunTime::changePageSetup(int leftMm, int topMm, int rightMm, int bot
         return false;
     if (!m_reportFile.isEmpty() && !t.saveToFile(m_reportFile, error))
         return false;
+    stopCounting();
     m_builder.reset();
     m_templateStream = bytes;
     m_template.read(bytes);

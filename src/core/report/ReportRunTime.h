@@ -94,8 +94,22 @@ public:
     // warnings() holds what the template got wrong (each once, told while counting), whether or not the
     // pages were counted. The screen shows both.
     bool buildPages();
+    // The same pass, stopped once the first `pages` pages are counted, so that a long report shows its first
+    // page at once; countMorePages() counts on (a preview does so while the user looks at the first page),
+    // and anything that needs the number of pages (pageCount(), printing, PDF) counts the rest first. The
+    // data sets stay in their walk (controls off) until every page is counted or stopCounting().
+    bool buildFirstPages(int pages);
+    // Counts on until `pages` pages are counted and `ms` milliseconds have passed (ms < 0: to the end);
+    // false when the report cannot be made (errorText(), warnings()): the pages are gone then.
+    bool countMorePages(int pages, qint64 ms);
+    // Ends the walk of a count that is not finished; the count goes on later where it stopped.
+    void stopCounting();
+    bool pagesCounted() const;
+    // The pages counted so far (final once pagesCounted()).
+    int countedPages() const;
     QString errorText() const { return m_error; }
     QStringList warnings() const { return m_warnings; }
+    // The number of pages: the rest are counted first when they are not yet.
     int pageCount() const;
     // Page index (from 0) built from the current data, as a template stream or into a control.
     QByteArray pageStream(int index) const;
@@ -150,6 +164,7 @@ private:
     QObject* m_prDBGrid = nullptr;
     std::unique_ptr<Builder> m_builder;
     mutable int m_walkDepth = 0;
+    bool m_counting = false; // a count stopped half-way holds a walk open
     mutable QSet<ReportRowSource*> m_walked;
     mutable QHash<ReportRowSource*, int> m_walkPositions;
     QString m_error;

@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,11 +88,61 @@ TPreviewForm::TPreviewForm(TReportRunTime& runTime, QWidget* parent) : QDialog(p
     // A click on the page makes the next zoom step start from 100 percent; the page stays as it is.
     connect(m_view, &ReportPageView::clicked, this, [this] { m_zoom = 100; });
 
+    // The warnings told before the preview opened are not told again.
+    m_warningsShown = int(m_runTime.warnings().size());
+    m_countTimer = new QTimer(this);
+    m_countTimer->setInterval(0);
+    connect(m_countTimer, &QTimer::timeout, this, &TPreviewForm::countStep);
+    if (!m_runTime.pagesCounted())
+        m_countTimer->start();
+
     showPage(1);
     fit();
 }
 
-TPreviewForm::~TPreviewForm() = default;
+TPreviewForm::~TPreviewForm()
+{
+    // A count not finished gives the data sets back; it goes on where it stopped when the pages are wanted.
+    m_runTime.stopCounting();
+}
+
+void TPreviewForm::countStep()
+{
+    if (m_runTime.pagesCounted() || m_runTime.countedPages() == 0) {
+        m_countTimer->stop();
+        return;
+    }
+    // Short steps: paging, zooming and closing answer at once while the count goes on.
+    const bool ok = m_runTime.countMorePages(0, 40);
+    if (!ok) {
+        m_countTimer->stop();
+        showNewWarnings();
+        ShowWarning(m_runTime.errorText());
+        reject();
+        return;
+    }
+    if (m_runTime.pagesCounted()) {
+        m_countTimer->stop();
+        showNewWarnings();
+        // The page shown gets its total.
+        showPage(m_page + 1);
+        return;
+    }
+    updateButtons();
+}
+
+void TPreviewForm::showNewWarnings()
+{
+    const QStringList warnings = m_runTime.warnings();
+    for (int i = m_warningsShown; i < warnings.size(); ++i)
+        ShowWarning(warnings.at(i));
+    m_warningsShown = int(warnings.size());
+}
+
+bool TPreviewForm::pagesCounted() const
+{
+    return m_runTime.pagesCounted();
+}
 
 QToolButton* TPreviewForm::button(const QString& name, const QString& caption)
 {
@@ -106,16 +157,21 @@ QToolButton* TPreviewForm::button(const QString& name, const QString& caption)
 
 int TPreviewForm::pageCount() const
 {
-    return m_runTime.pageCount();
+    return m_runTime.countedPages();
 }
 
 QString TPreviewForm::statusText() const
 {
-    return QStringLiteral("第%1／%2页").arg(pageCount() == 0 ? 0 : m_page + 1).arg(pageCount());
+    return QStringLiteral("第%1／%2页")
+        .arg(pageCount() == 0 ? 0 : m_page + 1)
+        .arg(pagesCounted() || pageCount() == 0 ? QString::number(pageCount()) : QStringLiteral("…"));
 }
 
 void TPreviewForm::showPage(int number)
 {
+    // A page beyond those counted so far is counted first.
+    if (!pagesCounted() && number > pageCount() && pageCount() > 0)
+        m_runTime.countMorePages(number + 1, 0);
     if (pageCount() == 0) {
         m_pageReport.clear();
         m_page = 0;
@@ -145,6 +201,12 @@ void TPreviewForm::nextPage()
 
 void TPreviewForm::lastPage()
 {
+    // The last page needs every page counted.
+    if (!pagesCounted()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_runTime.pageCount();
+        QApplication::restoreOverrideCursor();
+    }
     showPage(pageCount());
 }
 
@@ -195,8 +257,8 @@ void TPreviewForm::updateButtons()
     const int n = pageCount();
     m_first->setEnabled(!m_printing && m_page > 0);
     m_prior->setEnabled(!m_printing && m_page > 0);
-    m_next->setEnabled(!m_printing && m_page < n - 1);
-    m_last->setEnabled(!m_printing && m_page < n - 1);
+    m_next->setEnabled(!m_printing && (m_page < n - 1 || (n > 0 && !pagesCounted())));
+    m_last->setEnabled(!m_printing && (m_page < n - 1 || (n > 0 && !pagesCounted())));
     m_print->setEnabled(!m_printing && n > 0);
     m_pdf->setEnabled(!m_printing && n > 0);
     m_setup->setEnabled(!m_printing);

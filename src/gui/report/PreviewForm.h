@@ -7,6 +7,7 @@
 class QLabel;
 class QToolButton;
 class QScrollArea;
+class QTimer;
 class ReportPageView;
 class TReportRunTime;
 
@@ -20,7 +21,9 @@ public:
     ~TPreviewForm() override;
 
     int pageNumber() const { return m_page + 1; } // 1-based
+    // The pages counted so far; the rest of a long report are counted while the first ones are shown.
     int pageCount() const;
+    bool pagesCounted() const;
     int zoom() const { return m_zoom; }
     QString statusText() const;
     // The zoom the fit rule gives for the current window size.
@@ -50,6 +53,9 @@ protected:
 private:
     void placePage();
     void updateButtons();
+    // One step of counting the pages, between the user's own events.
+    void countStep();
+    void showNewWarnings();
     QToolButton* button(const QString& name, const QString& caption);
 
     TReportRunTime& m_runTime;
@@ -58,6 +64,8 @@ private:
     int m_zoom = 100;
     bool m_printing = false;
     bool m_stop = false;
+    int m_warningsShown = 0;
+    QTimer* m_countTimer;
     QScrollArea* m_scroll;
     QWidget* m_canvas;
     ReportPageView* m_view;

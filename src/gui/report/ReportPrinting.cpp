@@ -59,7 +59,7 @@ void setPrintDialogHook(std::function<bool(QPrinter&, int)> hook)
     dialogHook() = std::move(hook);
 }
 
-bool buildWithNotice(TReportRunTime& runTime, QWidget* parent)
+bool buildWithNotice(TReportRunTime& runTime, QWidget* parent, int firstPages)
 {
     QDialog notice(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     notice.setObjectName(QStringLiteral("BuildNotice"));
@@ -70,7 +70,7 @@ bool buildWithNotice(TReportRunTime& runTime, QWidget* parent)
     layout->addWidget(label);
     notice.show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const bool ok = runTime.buildPages();
+    const bool ok = runTime.buildFirstPages(firstPages);
     notice.hide();
     for (const QString& warning : runTime.warnings())
         ShowWarning(warning);
@@ -88,7 +88,8 @@ void preparePrinter(QPrinter& printer, const TReportControl& tpl)
 bool preview(TReportRunTime& runTime, int startPage, QWidget* parent)
 {
     // The preview needs no printer: the pages are drawn on the screen and can go to a PDF file.
-    if (!buildWithNotice(runTime, parent))
+    // Only the pages up to the first one shown are counted before it shows; the preview counts the rest.
+    if (!buildWithNotice(runTime, parent, qMax(1, startPage) + 1))
         return false;
     TPreviewForm form(runTime, parent);
     form.showPage(startPage);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+
 #include <functional>
 
 class QPrinter;
@@ -18,7 +20,8 @@ bool hasPrinter();
 void setPrintDialogHook(std::function<bool(QPrinter& printer, int pageCount)> hook);
 // Builds the pages while the small "提示" window says so, then shows what the build reported: the
 // template's warnings and, when it failed, why.
-bool buildWithNotice(TReportRunTime& runTime, QWidget* parent);
+// firstPages: only as many pages are counted (the rest when they are wanted).
+bool buildWithNotice(TReportRunTime& runTime, QWidget* parent, int firstPages = INT_MAX);
 // The printer's paper from the template: paper size and orientation (user-defined paper: the page size).
 void preparePrinter(QPrinter& printer, const TReportControl& tpl);
 // Builds the pages (when not built) and shows the preview from startPage.

@@ -171,6 +171,66 @@ private slots:
         QCOMPARE(src->controlsDisabled(), 0);
     }
 
+    // A preview counts only its first pages before it shows: the pages counted later are those a full count
+    // gives, page for page; the first page has no total until the count is through; the data set's controls
+    // stay off while the count is open, and its record comes back when the count ends or is stopped (a
+    // stopped count goes on when the pages are wanted).
+    void countedWhileShown_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("addSpace");
+        QTest::addColumn<bool>("stopHalfWay");
+        QTest::newRow("many pages") << 60 << false << false;
+        QTest::newRow("last page filled with empty rows") << 57 << true << false;
+        QTest::newRow("totals move to a page of their own") << 20 << false << false;
+        QTest::newRow("stopped, then every page wanted") << 60 << false << true;
+    }
+    void countedWhileShown()
+    {
+        QFETCH(int, records);
+        QFETCH(bool, addSpace);
+        QFETCH(bool, stopHalfWay);
+        auto whole = rows(records);
+        auto shown = rows(records);
+        QVERIFY(shown->seek(3));
+        TReportRunTime full, lazy;
+        for (TReportRunTime* rt : {&full, &lazy}) {
+            rt->setPrintFields(listFields());
+            QVERIFY(rt->loadTemplate(listTemplate(210)));
+            rt->setAddSpace(addSpace);
+        }
+        full.setDefaultDataSet(whole.get());
+        lazy.setDefaultDataSet(shown.get());
+        QVERIFY(full.buildPages());
+        QVERIFY(full.pageCount() > 3);
+
+        QVERIFY(lazy.buildFirstPages(2));
+        QVERIFY(!lazy.pagesCounted());
+        QCOMPARE(lazy.countedPages(), 2);
+        QCOMPARE(shown->controlsDisabled(), 1);
+        QCOMPARE(pageTexts(lazy, 0)[6][2], QStringLiteral("第 1/… 页"));
+        if (stopHalfWay) {
+            QVERIFY(lazy.countMorePages(0, 0));
+            lazy.stopCounting();
+            QVERIFY(!lazy.pagesCounted());
+            QCOMPARE(shown->controlsDisabled(), 0);
+            QCOMPARE(shown->position(), 3);
+        } else {
+            int steps = 0;
+            while (!lazy.pagesCounted() && steps < 1000) {
+                QVERIFY(lazy.countMorePages(0, 0));
+                ++steps;
+            }
+            QVERIFY(steps > 1);
+        }
+        QCOMPARE(lazy.pageCount(), full.pageCount());
+        QVERIFY(lazy.pagesCounted());
+        for (int p = 0; p < full.pageCount(); ++p)
+            QCOMPARE(lazy.pageStream(p), full.pageStream(p));
+        QCOMPARE(shown->controlsDisabled(), 0);
+        QCOMPARE(shown->position(), 3);
+    }
+
     void headValuesAndVariables()
     {
         auto src = rows(2);

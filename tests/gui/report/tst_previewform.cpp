@@ -114,6 +114,56 @@ private slots:
             form.grab().save(QDir(qEnvironmentVariable("VUZAZO_GRAB")).filePath(QStringLiteral("preview.png")));
     }
 
+    // A long report shows its first page before its pages are counted: the status and the page's footer say
+    // "…" for the total until the count, going on while the page is shown, is through; the last page is
+    // reached at once all the same.
+    void countedWhileShown_data()
+    {
+        QTest::addColumn<bool>("toTheLastPage");
+        QTest::newRow("waits for the count") << false;
+        QTest::newRow("last page at once") << true;
+    }
+    void countedWhileShown()
+    {
+        QFETCH(bool, toTheLastPage);
+        std::unique_ptr<MemoryRowSource> src(rows(3000));
+        TReportRunTime whole;
+        QVERIFY(whole.loadTemplate(listTemplate(400)));
+        whole.setDefaultDataSet(src.get());
+        QVERIFY(whole.buildPages());
+        const int pages = whole.pageCount();
+
+        TReportRunTime rt;
+        QVERIFY(rt.loadTemplate(listTemplate(400)));
+        rt.setDefaultDataSet(src.get());
+        QVERIFY(rt.buildFirstPages(2));
+        TPreviewForm form(rt);
+        auto* status = form.findChild<QLabel*>(QStringLiteral("statusBar"));
+        QCOMPARE(status->text(), QStringLiteral("第1／…页"));
+        QVERIFY(button(&form, "button_next")->isEnabled());
+        QVERIFY(button(&form, "button_last")->isEnabled());
+        auto footer = [&rt](int page) {
+            TReportControl c;
+            rt.loadPage(page, c);
+            return c.line(c.lineCount() - 1)->cell(0)->text();
+        };
+        QCOMPARE(footer(0), QStringLiteral("第 1/… 页"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (toTheLastPage) {
+            QTest::mouseClick(button(&form, "button_last"), Qt::LeftButton);
+            QCOMPARE(form.pageNumber(), pages);
+            QVERIFY(form.pagesCounted());
+        }
+        QTRY_VERIFY(form.pagesCounted());
+        QCOMPARE(status->text(), QStringLiteral("第%1／%2页").arg(form.pageNumber()).arg(pages));
+        QCOMPARE(footer(0), QStringLiteral("第 1/%1 页").arg(pages));
+        for (int p : {0, 1, pages / 2, pages - 1})
+            QCOMPARE(rt.pageStream(p), whole.pageStream(p));
+        // The data set is given back once the count is through.
+        QCOMPARE(src->controlsDisabled(), 0);
+    }
+
     void deliveredListFitsTheWindow()
     {
         // A full A4 page of the delivered archive list: the height decides the zoom, and the page sits
