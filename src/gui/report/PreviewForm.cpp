@@ -108,8 +108,15 @@ TPreviewForm::~TPreviewForm()
 
 void TPreviewForm::countStep()
 {
-    if (m_runTime.pagesCounted() || m_runTime.countedPages() == 0) {
+    if (m_runTime.countedPages() == 0) {
         m_countTimer->stop();
+        return;
+    }
+    if (m_runTime.pagesCounted()) {
+        // Counted to the end by something that needed every page (printing, PDF, the last page).
+        m_countTimer->stop();
+        showNewWarnings();
+        showPage(m_page + 1);
         return;
     }
     // Short steps: paging, zooming and closing answer at once while the count goes on.
