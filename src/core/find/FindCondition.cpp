@@ -322,8 +322,21 @@ Result build(const TFieldsData& field, const Entry& entry)
             QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE %4)").arg(second, field.subResult, field.subTable, piece));
     }
 
-    if (!compare(col, kind, op, value, &piece, &error))
+    // The kinds that close a sub-query opened by the field name can name its column only once: a day is then
+    // one range of text, from 'YYYY-MM-DD' up to 'YYYY-MM-DD~' (whatever time follows the day).
+    const bool closesSubQuery = code == QLatin1String("LS") || code == QLatin1String("BLS") ||
+                                code == QLatin1String("LT") || code == QLatin1String("LDT");
+    if (closesSubQuery && kind == FieldKind::Date && (op == QLatin1String("=") || op == QLatin1String("<>"))) {
+        const QDate d = Sql::parseDate(value);
+        if (!d.isValid())
+            return fail(BadDate, Focus::Value);
+        const QString day = Sql::isoDate(d);
+        piece = QStringLiteral("%1 %2 %3 AND %4")
+                    .arg(col, op == QLatin1String("=") ? QStringLiteral("BETWEEN") : QStringLiteral("NOT BETWEEN"),
+                         Sql::quote(day), Sql::quote(day + QLatin1Char('~')));
+    } else if (!compare(col, kind, op, value, &piece, &error)) {
         return error;
+    }
 
     if (code == QLatin1String("BF")) {
         const QString key = keyBeforeAt(entry.key).trimmed();

@@ -177,6 +177,9 @@ private slots:
         row("DT text", field(QStringLiteral("TEXT_FIELD2"), QStringLiteral("C"), QStringLiteral("DT")), "=", "有效",
             "A1,A3,A5");
         row("LDT lender with a quote", field(LendSub + QStringLiteral(" LEND_NAME"), "C", "LDT"), "=", "O'Neil", "A2");
+        // A day compared inside a sub-query the field name opens: the column can be named once only.
+        row("LDT lent that day", field(LendSub + QStringLiteral(" LEND_DATE"), "D", "LDT"), "=", "2009-01-05", "A1,A3");
+        row("LT lent not that day", field(LendSub + QStringLiteral(" LEND_DATE"), "D", "LT"), "<>", "2009-01-05", "A2");
         row("DSF like", field(QStringLiteral("ARCHIVE_ID"), "C", "DSF"), "Like", "2009", "A2,A3,A4");
 
         TFieldsData ds = field(QStringLiteral("ARCHIVE_NAME"), "C", "DS", QStringLiteral("ARCHIVE_RECORD_ID"));
