@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 #ifndef VUZAZO_XLSXWRITER_LIBRARY
 #define VUZAZO_XLSXWRITER_LIBRARY "libxlsxwriter.so.4"
@@ -42,6 +44,17 @@ void load()
         if (handle)
             break;
     }
+#ifdef VUZAZO_OWN_NAMESPACE
+    // The C library of the namespace keeps the environment array the process started with, which our own
+    // setenv() frees when it grows ours; the library asks for TMPDIR when it makes a sheet. It gets an
+    // environment of its own that never moves, holding only that.
+    if (handle)
+        if (auto* theirs = static_cast<char***>(dlsym(handle, "environ"))) {
+            static std::string tmpdir = "TMPDIR=" + std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+            static char* own[] = {tmpdir.data(), nullptr};
+            *theirs = own;
+        }
+#endif
     if (!handle) {
         g_error = QStringLiteral("电子表格写入库 libxlsxwriter 不能加载: %1").arg(QString::fromLocal8Bit(dlerror()));
         return;
