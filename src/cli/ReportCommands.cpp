@@ -31,14 +31,16 @@ bool readTemplate(const QString& path, TReportControl& report)
         cliErr(QStringLiteral("不能打开报表文件: %1 (%2)\n").arg(path, f.errorString()));
         return false;
     }
-    switch (report.read(f, 0)) {
+    const TReportControl::ReadResult result = report.read(f, 0);
+    switch (result) {
     case TReportControl::ReadResult::Ok:
         return true;
     case TReportControl::ReadResult::BadVersion:
     case TReportControl::ReadResult::Malformed:
+    case TReportControl::ReadResult::TooLarge:
         break;
     }
-    cliErr(QStringLiteral("格式不正确: %1\n").arg(path));
+    cliErr(QStringLiteral("%1: %2\n").arg(TReportControl::readErrorText(result), path));
     return false;
 }
 

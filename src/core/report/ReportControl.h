@@ -37,8 +37,16 @@ public:
     {
         Ok,
         BadVersion,
-        Malformed
+        Malformed,
+        TooLarge // more lines or cells than a page can hold
     };
+    // What a page can hold, with room to spare: at the designer's smallest cells the largest paper takes
+    // far fewer. A stream beyond is refused before anything is made of it, so memory stays bounded.
+    static constexpr int MaxLines = 1024;
+    static constexpr int MaxLineCells = 512;
+    static constexpr int MaxCells = 16384;
+    // The message for a refused stream: "格式不正确", or the limit it goes beyond.
+    static QString readErrorText(ReadResult result);
     // The version mark of the last stream read (a new template: the one it will be written with).
     quint16 streamVersion() const { return m_streamVersion; }
 

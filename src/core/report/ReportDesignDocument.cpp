@@ -77,9 +77,10 @@ bool ReportDesignDocument::perform(const QString& text, const std::function<bool
 
 bool ReportDesignDocument::load(const QByteArray& stream, QString* error)
 {
-    if (m_report.read(stream) != TReportControl::ReadResult::Ok) {
+    const TReportControl::ReadResult result = m_report.read(stream);
+    if (result != TReportControl::ReadResult::Ok) {
         if (error)
-            *error = QStringLiteral("格式不正确");
+            *error = TReportControl::readErrorText(result);
         return false;
     }
     m_undo->clear();

@@ -834,8 +834,11 @@ bool TReportRunTime::setReportFile(const QString& path)
 bool TReportRunTime::loadTemplate(const QByteArray& stream)
 {
     TReportControl probe;
-    if (probe.read(stream) != TReportControl::ReadResult::Ok) {
+    const TReportControl::ReadResult result = probe.read(stream);
+    if (result != TReportControl::ReadResult::Ok) {
         m_error = OpenFailed;
+        if (result == TReportControl::ReadResult::TooLarge)
+            m_error += QLatin1Char('\n') + TReportControl::readErrorText(result);
         return false;
     }
     stopCounting();

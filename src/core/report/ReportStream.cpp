@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 // Limits that no real template comes near; a stream beyond them is damaged, and refusing it keeps the
@@ -194,6 +196,9 @@ struct ReportStreamIo
         }
         if (!r.ok() || qint64(lineCount) * LineRecordSize + totalCells * MinCellRecordSize + 20 > r.remaining())
             return R::Malformed;
+        if (lineCount > TReportControl::MaxLines || totalCells > TReportControl::MaxCells ||
+            std::any_of(counts.cbegin(), counts.cend(), [](qint32 n) { return n > TReportControl::MaxLineCells; }))
+            return R::TooLarge;
         tmp.setPageSize(pageW, pageH);
         tmp.setMargins(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]);
         tmp.setReserved(reservedByte, reserved1, reserved2);
@@ -416,11 +421,22 @@ TReportControl::ReadResult TReportControl::read(const QByteArray& bytes)
     return ReportStreamIo::read(*this, bytes.constData(), bytes.size(), nullptr);
 }
 
+QString TReportControl::readErrorText(ReadResult result)
+{
+    if (result == ReadResult::TooLarge)
+        return QStringLiteral("报表模板超出一页能容纳的范围(最多 %1 行、每行 %2 个单元格、共 %3 个单元格)")
+            .arg(MaxLines)
+            .arg(MaxLineCells)
+            .arg(MaxCells);
+    return QStringLiteral("格式不正确");
+}
+
 bool TReportControl::load(QIODevice& device, qint64 start, QString* error)
 {
-    if (read(device, start) != ReadResult::Ok) {
+    const ReadResult result = read(device, start);
+    if (result != ReadResult::Ok) {
         if (error)
-            *error = QStringLiteral("格式不正确");
+            *error = readErrorText(result);
         return false;
     }
     return true;

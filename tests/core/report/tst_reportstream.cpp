@@ -500,6 +500,26 @@ private slots:
         s.trailer();
         QTest::newRow("one-sided merge") << s.bytes() << bad;
 
+        // Whole streams of more lines or cells than a page holds: refused before anything is made of them.
+        auto grid = [](const QList<int>& counts) {
+            StreamBuilder g(0xAA57);
+            g.header(int(counts.size()), counts);
+            for (int n : counts) {
+                g.line(0);
+                for (int k = 0; k < n; ++k)
+                    g.cell({});
+            }
+            g.trailer();
+            return g.bytes();
+        };
+        const int tooLarge = int(TReportControl::ReadResult::TooLarge);
+        QTest::newRow("10,000 cells in a line") << grid({1, 10000, 1}) << tooLarge;
+        QTest::newRow("513 cells in a line") << grid({513}) << tooLarge;
+        QTest::newRow("512 cells in a line") << grid({512}) << int(TReportControl::ReadResult::Ok);
+        QTest::newRow("1,025 lines") << grid(QList<int>(1025, 1)) << tooLarge;
+        QTest::newRow("1,024 lines") << grid(QList<int>(1024, 1)) << int(TReportControl::ReadResult::Ok);
+        QTest::newRow("16,385 cells") << grid(QList<int>(255, 64) << 65) << tooLarge;
+
         for (int cut : {2, 30, 58, 59, 63, 100, 200, 300, int(good.size()) - 20, int(good.size()) - 1})
             QTest::newRow(qPrintable(QStringLiteral("cut at %1").arg(cut))) << good.left(cut) << bad;
     }
@@ -569,6 +589,25 @@ private slots:
         QVERIFY(!c.load(buf, 0, &error));
         QCOMPARE(error, QStringLiteral("格式不正确"));
         QVERIFY(sink.texts().isEmpty()); // the screen that loads shows it
+    }
+
+    // A template beyond a page's size is refused naming the limits, not as a damaged one.
+    void loadNamesTheLimit()
+    {
+        StreamBuilder wide(0xAA57);
+        wide.header(1, {600});
+        wide.line(0);
+        for (int k = 0; k < 600; ++k)
+            wide.cell({});
+        wide.trailer();
+        QByteArray bytes = wide.bytes();
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::ReadOnly);
+        TReportControl c;
+        QString error;
+        QVERIFY(!c.load(buf, 0, &error));
+        QCOMPARE(error,
+                 QStringLiteral("报表模板超出一页能容纳的范围(最多 1024 行、每行 512 个单元格、共 16384 个单元格)"));
     }
 
     void fileSaveIsAtomic()
