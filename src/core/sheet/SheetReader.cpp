@@ -85,6 +85,8 @@ SheetReader::Format SheetReader::detect(const QString& path, QString* error)
         return Format::Xlsx;
     if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
         return Format::Xls;
+    if (!XlsSource::oldFormat(head).isEmpty())
+        return Format::Xls; // refused by name when opened
     const QString suffix = fi.suffix().toLower();
     if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt"))
         return Format::Csv;

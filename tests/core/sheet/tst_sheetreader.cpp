@@ -7,19 +7,21 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
 using Rows = QList<QStringList>;
 Q_DECLARE_METATYPE(Rows)
 
 namespace {
 
-// The main fixture as LibreOffice wrote it (.xlsx and .xls agree).
+// The main fixture as LibreOffice wrote it (.xlsx and .xls read the same).
 const QStringList BasicHeadings = {"档案编号", "名称",   "F3",   "日期", "金额", "数量",
                                    "是否",     "时间戳", "备注", "F10",  "F11"};
 
-Rows basicRows(bool xls)
+Rows basicRows()
 {
-    const QString yes = xls ? QStringLiteral("1") : QStringLiteral("TRUE");
-    const QString no = xls ? QStringLiteral("0") : QStringLiteral("FALSE");
+    const QString yes = QStringLiteral("TRUE");
+    const QString no = QStringLiteral("FALSE");
     return {
         {"A001", "第一份档案", "", "2009-03-25", "1234.5", "42", yes, "2009-03-25 10:11:12", "粗体和普通", "", ""},
         {"0012", "含,逗号", "", "1999-12-31", "0.1", "-7", no, "10:30:00", "第一行\n第二行", "", ""},
@@ -117,6 +119,126 @@ QByteArray workbook(const QByteArray& rows, const QByteArray& sharedStrings, con
     return storedZip(parts);
 }
 
+// BIFF records and the compound document around them, written as the format lays them out.
+QByteArray record(quint16 id, const QByteArray& data)
+{
+    QByteArray r;
+    QDataStream out(&r, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << id << quint16(data.size());
+    return r + data;
+}
+
+struct Le
+{
+    QByteArray b;
+    Le& u8(quint8 v) { return b.append(char(v)), *this; }
+    Le& u16(quint16 v) { return u8(quint8(v)).u8(quint8(v >> 8)); }
+    Le& u32(quint32 v) { return u16(quint16(v)).u16(quint16(v >> 16)); }
+    Le& f64(double v)
+    {
+        quint64 bits = 0;
+        std::memcpy(&bits, &v, sizeof v);
+        return u32(quint32(bits)).u32(quint32(bits >> 32));
+    }
+    Le& bytes(const QByteArray& v) { return b.append(v), *this; }
+    // A BIFF8 string: 16-bit length, then UTF-16 characters.
+    Le& wide(const QString& s)
+    {
+        u16(quint16(s.size())).u8(1);
+        for (QChar c : s)
+            u16(c.unicode());
+        return *this;
+    }
+    Le& cell(int row, int col, int xf) { return u16(quint16(row)).u16(quint16(col)).u16(quint16(xf)); }
+};
+
+quint32 rkInt(qint32 v)
+{
+    return (quint32(v) << 2) | 0x02;
+}
+
+QByteArray compoundFile(const QString& name, const QByteArray& stream)
+{
+    constexpr quint32 End = 0xFFFFFFFE, Free = 0xFFFFFFFF;
+    const bool mini = stream.size() < 4096; // small streams lie in the mini stream
+    QByteArray data = stream;
+    data.append(QByteArray((512 - data.size() % 512) % 512, '\0'));
+    const quint32 sectors = quint32(data.size() / 512);
+    const quint32 first = mini ? 3 : 2; // after the allocation table, the directory (and the mini table)
+    Le fat;
+    fat.u32(0xFFFFFFFD).u32(End);
+    if (mini)
+        fat.u32(End);
+    for (quint32 i = 0; i < sectors; ++i)
+        fat.u32(i + 1 < sectors ? first + i + 1 : End);
+    while (fat.b.size() < 512)
+        fat.u32(Free);
+    Le miniFat;
+    const quint32 pieces = quint32((stream.size() + 63) / 64);
+    for (quint32 i = 0; i < pieces; ++i)
+        miniFat.u32(i + 1 < pieces ? i + 1 : End);
+    while (miniFat.b.size() < 512)
+        miniFat.u32(Free);
+    auto entry = [](const QString& entryName, int type, quint32 child, quint32 start, quint32 size) {
+        Le e;
+        for (QChar c : entryName)
+            e.u16(c.unicode());
+        e.b.append(QByteArray(64 - e.b.size(), '\0'));
+        e.u16(quint16((entryName.size() + 1) * 2)).u8(quint8(type)).u8(1).u32(Free).u32(Free).u32(child);
+        e.b.append(QByteArray(116 - e.b.size(), '\0'));
+        e.u32(start).u32(size).u32(0);
+        return e.b;
+    };
+    QByteArray dir = entry("Root Entry", 5, 1, mini ? first : End, mini ? sectors * 512 : 0) +
+                     entry(name, 2, Free, mini ? 0 : first, quint32(mini ? stream.size() : data.size()));
+    dir.append(QByteArray(512 - dir.size(), '\0'));
+    Le h;
+    h.bytes(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)).bytes(QByteArray(16, '\0'));
+    h.u16(0x3E).u16(3).u16(0xFFFE).u16(9).u16(6).bytes(QByteArray(10, '\0'));
+    h.u32(1).u32(1).u32(0).u32(4096).u32(mini ? 2 : End).u32(mini ? 1 : 0).u32(End).u32(0).u32(0);
+    while (h.b.size() < 512)
+        h.u32(Free);
+    return h.b + fat.b + dir + (mini ? miniFat.b : QByteArray()) + data;
+}
+
+// A BIFF8 workbook of one sheet "档案" with the cells given, after its globals: formats, cell formats
+// (0 General, 1 date, 2 a custom Chinese date, 3 date and time) and shared strings, the second one cut by a
+// CONTINUE record where its characters change from one byte to two.
+QByteArray biff8(const QByteArray& cells, bool encrypted = false)
+{
+    QByteArray globals = record(0x0809, Le().u16(0x0600).u16(0x0005).u16(0).u16(1997).u32(0).u32(0).b);
+    if (encrypted)
+        globals += record(0x002F, Le().u16(1).u16(1).bytes(QByteArray(52, '\0')).b);
+    globals += record(0x0042, Le().u16(1200).b);
+    globals += record(0x041E, Le().u16(164).wide(QStringLiteral("yyyy\"年\"m\"月\"d\"日\"")).b);
+    for (int format : {0, 14, 164, 22})
+        globals += record(0x00E0, Le().u16(0).u16(quint16(format)).bytes(QByteArray(16, '\0')).b);
+    const qsizetype boundSheet = globals.size();
+    globals += record(0x0085, Le().u32(0).u8(0).u8(0).u8(2).u8(1).u16(0x6863).u16(0x6848).b); // 档案
+    Le sst;
+    sst.u32(3).u32(3).wide(QStringLiteral("编号"));
+    sst.u16(10).u8(0).bytes("ABC");
+    globals += record(0x00FC, sst.b);
+    Le rest;
+    rest.u8(1).u16('D').u16('E').u16('F').u16(0x6863).u16(0x6848).u16(0x6587).u16(0x4EF6);
+    rest.wide(QStringLiteral("第三"));
+    globals += record(0x003C, rest.b);
+    globals += record(0x000A, {});
+    QByteArray sheet = record(0x0809, Le().u16(0x0600).u16(0x0010).u16(0).u16(1997).u32(0).u32(0).b);
+    sheet += record(0x0200, Le().u32(0).u32(3).u16(0).u16(7).u16(0).b);
+    sheet += cells + record(0x000A, {});
+    const quint32 at = quint32(globals.size());
+    for (int i = 0; i < 4; ++i)
+        globals[boundSheet + 4 + i] = char(at >> (8 * i));
+    return globals + sheet;
+}
+
+QByteArray formula(int row, int col, int xf, const QByteArray& result)
+{
+    return record(0x0006, Le().cell(row, col, xf).bytes(result).u16(0).u32(0).u16(0).b);
+}
+
 Rows readAll(SheetReader& reader)
 {
     Rows rows;
@@ -138,8 +260,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("headings");
         QTest::addColumn<Rows>("rows");
-        QTest::newRow("LibreOffice xlsx") << "lo-basic.xlsx" << BasicHeadings << basicRows(false);
-        QTest::newRow("LibreOffice xls") << "lo-basic.xls" << BasicHeadings << basicRows(true);
+        QTest::newRow("LibreOffice xlsx") << "lo-basic.xlsx" << BasicHeadings << basicRows();
+        QTest::newRow("LibreOffice xls") << "lo-basic.xls" << BasicHeadings << basicRows();
         QTest::newRow("openpyxl 1900") << "openpyxl-1900.xlsx" << OpenpyxlHeadings << OpenpyxlRows;
         QTest::newRow("openpyxl 1904") << "openpyxl-1904.xlsx" << OpenpyxlHeadings << OpenpyxlRows;
         QTest::newRow("inline strings") << "xlsxwriter-inline.xlsx" << QStringList{"编号", "名称", "日期", "数量"}
@@ -174,10 +296,17 @@ private slots:
         QCOMPARE(reader.headings(), expectedHeadings);
     }
 
+    void firstSheetOnly_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << "lo-basic.xlsx";
+        QTest::newRow("xls") << "lo-basic.xls";
+    }
     void firstSheetOnly()
     {
+        QFETCH(QString, file);
         SheetReader reader;
-        QVERIFY(reader.open(testData("sheet/lo-basic.xlsx")));
+        QVERIFY(reader.open(testData("sheet/" + file)));
         QCOMPARE(reader.sheetName(), QStringLiteral("档案"));
         QCOMPARE(reader.rowCountHint(), 6);
         for (const QStringList& row : readAll(reader))
@@ -588,6 +717,120 @@ private slots:
         QVERIFY(read.first().size() <= 16384);
         QVERIFY2(!reader.warnings().isEmpty() && reader.warnings().first().contains(message),
                  qPrintable(reader.warnings().join('\n')));
+    }
+
+    // Excel 97-2003 and 5.0/95 workbooks as the format lays them out: every kind of cell, the results
+    // formulas were saved with, dates by their formats, strings cut by CONTINUE records, code pages; small
+    // and large streams of the compound document.
+    void xlsCells_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("headings");
+        QTest::addColumn<Rows>("rows");
+
+        QByteArray cells = record(0x00FD, Le().cell(0, 0, 0).u32(0).b) + record(0x00FD, Le().cell(0, 1, 0).u32(1).b);
+        for (int c = 2; c < 7; ++c)
+            cells += record(0x0204, Le().cell(0, c, 0).wide(QStringLiteral("列%1").arg(c + 1)).b);
+        cells += record(0x0203, Le().cell(1, 0, 0).f64(42.5).b);
+        cells += record(0x027E, Le().cell(1, 1, 1).u32(rkInt(39897)).b);
+        cells += formula(1, 2, 2, Le().f64(36525).b);
+        cells += formula(1, 3, 0, Le().f64(3.25).b);
+        cells += formula(1, 4, 0, Le().u8(0).bytes(QByteArray(5, '\0')).u16(0xFFFF).b);
+        cells += record(0x04BC, QByteArray(10, '\0')); // a shared formula between the formula and its text
+        cells += record(0x0207, Le().wide(QStringLiteral("结果")).b);
+        cells += formula(1, 5, 0, Le().u8(1).u8(0).u8(1).bytes(QByteArray(3, '\0')).u16(0xFFFF).b);
+        cells += formula(1, 6, 3, Le().u8(2).u8(0).u8(0x07).bytes(QByteArray(3, '\0')).u16(0xFFFF).b);
+        // 1, -2 and 123.45 as hundredths.
+        cells += record(0x00BD,
+                        Le().cell(2, 0, 0).u32(rkInt(1)).u16(0).u32(rkInt(-2)).u16(0).u32(rkInt(12345) | 1).u16(2).b);
+        cells += record(0x0205, Le().cell(2, 3, 0).u8(0).u8(0).b);
+        cells += record(0x0205, Le().cell(2, 4, 0).u8(0x2A).u8(1).b);
+        cells += record(0x00FD, Le().cell(2, 5, 0).u32(2).b);
+        cells += formula(2, 6, 3, Le().f64(39897.5).b);
+        const QStringList headings{"编号", "ABCDEF档案文件", "列3", "列4", "列5", "列6", "列7"};
+        const Rows rows{{"42.5", "2009-03-25", "1999-12-31", "3.25", "结果", "TRUE", "#DIV/0!"},
+                        {"1", "-2", "123.45", "FALSE", "#N/A", "第三", "2009-03-25 12:00:00"}};
+        QTest::newRow("BIFF8 in the mini stream") << compoundFile("Workbook", biff8(cells)) << headings << rows;
+        QByteArray padded = biff8(cells);
+        padded.append(QByteArray(9000, '\0')); // past the mini stream's bound: regular sectors
+        QTest::newRow("BIFF8 in regular sectors") << compoundFile("Workbook", padded) << headings << rows;
+
+        // Excel 5.0/95: strings as bytes of the workbook's code page (GBK here).
+        QByteArray book = record(0x0809, Le().u16(0x0500).u16(0x0005).u16(0).u16(1995).b);
+        book += record(0x0042, Le().u16(936).b);
+        const qsizetype boundSheet = book.size();
+        book += record(0x0085, Le().u32(0).u8(0).u8(0).u8(4).bytes("\xB5\xB5\xB0\xB8").b);
+        book += record(0x000A, {});
+        const quint32 at = quint32(book.size());
+        for (int i = 0; i < 4; ++i)
+            book[boundSheet + 4 + i] = char(at >> (8 * i));
+        book += record(0x0809, Le().u16(0x0500).u16(0x0010).u16(0).u16(1995).b);
+        book += record(0x0204, Le().cell(0, 0, 0).u16(4).bytes("\xB1\xE0\xBA\xC5").b); // 编号
+        book += record(0x0204, Le().cell(0, 1, 0).u16(4).bytes("\xC3\xFB\xB3\xC6").b); // 名称
+        book += record(0x027E, Le().cell(1, 0, 0).u32(rkInt(7)).b);
+        book += record(0x0204, Le().cell(1, 1, 0).u16(4).bytes("\xB5\xB5\xB0\xB8").b); // 档案
+        book += formula(2, 0, 0, Le().u8(0).bytes(QByteArray(5, '\0')).u16(0xFFFF).b);
+        book += record(0x0207, Le().u16(2).bytes("\xB5\xB5").b); // 档
+        book += record(0x000A, {});
+        QTest::newRow("BIFF5 in GBK") << compoundFile("Book", book) << QStringList{"编号", "名称"}
+                                      << Rows{{"7", "档案"}, {"档", ""}};
+    }
+    void xlsCells()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, headings);
+        QFETCH(Rows, rows);
+        QTemporaryDir dir;
+        SheetReader reader;
+        QVERIFY2(reader.open(writeTemp(dir, "b.xls", file)), qPrintable(reader.errorString()));
+        QCOMPARE(reader.headings(), headings);
+        QCOMPARE(readAll(reader), rows);
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(reader.warnings(), QStringList());
+    }
+
+    // Files the reader refuses, each with its cause: older formats by name, encryption, and compound
+    // documents whose tables point outside the file or in circles.
+    void xlsRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        const QByteArray cell = record(0x0203, Le().cell(0, 0, 0).f64(1).b);
+        const QByteArray good = compoundFile("Workbook", biff8(cell));
+        QTest::newRow("Excel 4.0") << record(0x0409, Le().u16(0x0000).u16(0x0010).u16(0).b) << "Excel 4.0";
+        QTest::newRow("Excel 3.0") << record(0x0209, Le().u16(0x0000).u16(0x0010).b) << "Excel 3.0";
+        QTest::newRow("Excel 2.x") << record(0x0009, Le().u16(0x0000).u16(0x0010).b) << "Excel 2.x";
+        QTest::newRow("password") << compoundFile("Workbook", biff8(cell, true)) << "密码保护";
+        QTest::newRow("no workbook stream") << compoundFile("WordDocument", biff8(cell)) << "不是电子表格文件";
+        QByteArray loop = good;
+        loop[512 + 4 * 3] = 3; // the mini stream's first sector names itself as the next: a circle
+        loop[512 + 4 * 3 + 1] = loop[512 + 4 * 3 + 2] = loop[512 + 4 * 3 + 3] = 0;
+        QTest::newRow("sector chain in a circle") << loop << "文件已损坏";
+        QByteArray outside = good;
+        outside[0x30] = char(0x70); // the directory beyond the end of the file
+        QTest::newRow("directory outside the file") << outside << "文件已损坏";
+        QByteArray huge = good;
+        huge[1024 + 128 + 120 + 3] = char(0x7F); // the stream says it is 2 GB long
+        QTest::newRow("stream longer than the file") << huge << "超出读取上限";
+        QByteArray sheetOffset = biff8(cell);
+        sheetOffset[sheetOffset.indexOf(QByteArray("\x85\x00", 2)) + 7] = char(0x7F);
+        QTest::newRow("sheet beyond the stream") << compoundFile("Workbook", sheetOffset) << "文件已损坏";
+    }
+    void xlsRefusals()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        SheetReader reader;
+        bool ok = reader.open(writeTemp(dir, "r.xls", file));
+        if (ok) {
+            QStringList cells;
+            while (reader.readRow(&cells)) {
+            }
+            ok = !reader.hasError();
+        }
+        QVERIFY(!ok);
+        QVERIFY2(reader.errorString().contains(message), qPrintable(reader.errorString()));
     }
 
     // Damaged copies of real files give a message or some rows, never a crash or a hang.
