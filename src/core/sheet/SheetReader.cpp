@@ -85,10 +85,11 @@ SheetReader::Format SheetReader::detect(const QString& path, QString* error)
         return Format::Xlsx;
     if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
         return Format::Xls;
-    if (!XlsSource::oldFormat(head).isEmpty())
-        return Format::Xls; // refused by name when opened
     const QString suffix = fi.suffix().toLower();
-    if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt"))
+    const bool text = suffix == QLatin1String("csv") || suffix == QLatin1String("txt");
+    if (!text && !XlsSource::oldFormat(head).isEmpty())
+        return Format::Xls; // refused by name when opened
+    if (text)
         return Format::Csv;
     if (head.startsWith("PK"))
         why = SheetMessage::damaged(QStringLiteral("不是完整的 zip 文件包"));
