@@ -238,31 +238,28 @@ TCheckDataArray checks(const Fields& fields, int numberingMode)
 
 } // namespace ArchiveFields
 
-namespace ArchiveCaptions {
-
-namespace {
-QHash<QString, QString>& captions()
+template <CaptionTable Table> QHash<QString, QString>& ColumnCaptions<Table>::captions()
 {
     static QHash<QString, QString> c;
     return c;
 }
-} // namespace
 
-void store(const ArchiveFields::Fields& fields)
+template <CaptionTable Table> void ColumnCaptions<Table>::store(const ArchiveFields::Fields& fields)
 {
     captions().clear();
     for (const ArchiveFields::Field& f : fields)
         captions().insert(f.name, f.caption);
 }
 
-QString caption(const QString& column)
+template <CaptionTable Table> QString ColumnCaptions<Table>::caption(const QString& column)
 {
     return captions().value(column.toUpper());
 }
 
-QHash<QString, QString> all()
+template <CaptionTable Table> QHash<QString, QString> ColumnCaptions<Table>::all()
 {
     return captions();
 }
 
-} // namespace ArchiveCaptions
+template class ColumnCaptions<CaptionTable::Archive>;
+template class ColumnCaptions<CaptionTable::Detail>;

@@ -78,13 +78,24 @@ QString captionOf(const Fields& fields, const QString& column);
 
 } // namespace ArchiveFields
 
-// The configured captions of the 25 archive columns, for every screen that shows archive columns. The
-// screens that read the configuration store it here.
-namespace ArchiveCaptions {
+// The configured captions of a table's 25 spare columns, for every screen that shows those columns. The
+// screens that read the configuration store it here; each table has its own set.
+enum class CaptionTable
+{
+    Archive,
+    Detail
+};
 
-void store(const ArchiveFields::Fields& fields);
-// The caption of a column, or empty when it is not configured.
-QString caption(const QString& column);
-QHash<QString, QString> all();
+template <CaptionTable Table> class ColumnCaptions
+{
+public:
+    static void store(const ArchiveFields::Fields& fields);
+    // The caption of a column, or empty when it is not configured.
+    static QString caption(const QString& column);
+    static QHash<QString, QString> all();
 
-} // namespace ArchiveCaptions
+private:
+    static QHash<QString, QString>& captions();
+};
+
+using ArchiveCaptions = ColumnCaptions<CaptionTable::Archive>;

@@ -142,32 +142,3 @@ TInsertDataArray inserts(const ArchiveFields::Fields& fields, const QString& arc
 }
 
 } // namespace DetailFields
-
-namespace DetailCaptions {
-
-namespace {
-QHash<QString, QString>& captions()
-{
-    static QHash<QString, QString> c;
-    return c;
-}
-} // namespace
-
-void store(const ArchiveFields::Fields& fields)
-{
-    captions().clear();
-    for (const ArchiveFields::Field& f : fields)
-        captions().insert(f.name, f.caption);
-}
-
-QString caption(const QString& column)
-{
-    return captions().value(column.toUpper());
-}
-
-QHash<QString, QString> all()
-{
-    return captions();
-}
-
-} // namespace DetailCaptions

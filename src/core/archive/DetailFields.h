@@ -44,11 +44,5 @@ QString captionOf(const ArchiveFields::Fields& fields, const QString& column);
 
 } // namespace DetailFields
 
-// The configured captions of the 25 detail columns, for every screen that shows detail columns.
-namespace DetailCaptions {
-
-void store(const ArchiveFields::Fields& fields);
-QString caption(const QString& column);
-QHash<QString, QString> all();
-
-} // namespace DetailCaptions
+// The captions of the detail columns, kept apart from the archive columns' (the same column names).
+using DetailCaptions = ColumnCaptions<CaptionTable::Detail>;
