@@ -1,5 +1,4 @@
-#include "ComponentTestSupport.h"
-#include "TestSupport.h"
+#include "ArchiveTestSupport.h"
 
 #include "gui/archive/ArchiveForm.h"
 #include "gui/archive/EditArchivesForm.h"
@@ -40,35 +39,7 @@
 #include <QTest>
 #include <QToolButton>
 
-using Modal = std::function<void(QWidget*)>;
-
-// Presses 停止 of the progress window as soon as its bar reaches a value: the batch stops there, whatever
-// the speed of the machine.
-class StopAt : public QObject
-{
-public:
-    explicit StopAt(int value) : m_value(value) { qApp->installEventFilter(this); }
-    ~StopAt() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            if (auto* t = qobject_cast<TThreadForm*>(watched); t && !m_watched.contains(t)) {
-                m_watched << t;
-                const int at = m_value;
-                connect(t->ProgressBar1(), &QProgressBar::valueChanged, t, [t, at](int v) {
-                    if (v >= at)
-                        t->stopButton()->click();
-                });
-            }
-        return false;
-    }
-
-private:
-    int m_value;
-    QList<QObject*> m_watched;
-};
+using namespace ArchiveTest;
 
 // The archive browser and its record editor driven as a user drives them: opening with a search and a sort,
 // type branches, adding, copying, changing and deleting with everything that hangs on an archive, the
@@ -80,11 +51,6 @@ class TestArchiveForm : public QObject
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<RecordingSink> m_sink;
 
-    static QString stored(const QString& sql) { return TestEnv::value(sql); }
-    static int count(const QString& table, const QString& where = QStringLiteral("1=1"))
-    {
-        return stored(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + where).toInt();
-    }
     static void type(const QString& key, const QString& name)
     {
         const QString parent = key.size() == 3 ? QStringLiteral("G001") : key.left(key.size() - 3);
@@ -100,25 +66,9 @@ class TestArchiveForm : public QObject
                                      "'李四', '2001-01-01')")
                           .arg(Sql::quote(key), Sql::quote(typeKey), Sql::quote(number), Sql::quote(name)));
     }
-    // Replaces the configuration: (column, caption, type, find kind, place, offered for sorting).
     static void configure(const QList<FieldConfig::Row>& rows)
     {
-        TestEnv::exec(QStringLiteral("DELETE FROM SYS_ARCHIVE_FIELD_TABLE"));
-        for (const FieldConfig::Row& r : rows)
-            QVERIFY(FieldConfig::writeRow(QStringLiteral("SYS_ARCHIVE_FIELD_TABLE"), r));
-    }
-    static FieldConfig::Row row(const char* name, const char* caption, int order, const char* type = "String",
-                                const char* find = "T", bool sort = false, int iteration = 0)
-    {
-        return {QString::fromLatin1(name),
-                QString::fromUtf8(caption),
-                QString::fromLatin1(type),
-                QString::fromLatin1(find),
-                50,
-                12,
-                order,
-                sort,
-                iteration};
+        ArchiveTest::configure(QStringLiteral("SYS_ARCHIVE_FIELD_TABLE"), rows);
     }
     static QList<FieldConfig::Row> plainConfig()
     {
@@ -127,17 +77,6 @@ class TestArchiveForm : public QObject
     }
     static void setting(const QString& name, const QString& value) { QVERIFY(WriteSetting(name, value)); }
 
-    // The next modal windows, one after the other, each handled by its action.
-    static void answer(QList<Modal> actions)
-    {
-        if (actions.isEmpty())
-            return;
-        const Modal first = actions.takeFirst();
-        ComponentTest::onNextModal([first, actions](QWidget* w) {
-            answer(actions);
-            first(w);
-        });
-    }
     static Modal allData()
     {
         return [](QWidget* w) {
@@ -165,15 +104,6 @@ class TestArchiveForm : public QObject
             ComponentTest::commitText(f->TextEdit(), value);
             f->DownButton()->click();
             f->SureButton()->click();
-        };
-    }
-    static Modal option(int n)
-    {
-        return [n](QWidget* w) {
-            auto* f = qobject_cast<TSelectItemForm*>(w);
-            QVERIFY2(f, qPrintable(w->metaObject()->className()));
-            f->RadioGroup()->setItemIndex(n - 1);
-            f->okButton()->click();
         };
     }
     static Modal pickType(const QString& key)
@@ -210,48 +140,14 @@ class TestArchiveForm : public QObject
     // The keys of the listed archives, in list order.
     static QStringList listed(TArchiveForm& form)
     {
-        form.Query()->finishCount();
-        QStringList out;
-        for (int r = 0; r < form.Query()->recordCount(); ++r)
-            out << form.Query()->valueAt(r, QStringLiteral("ARCHIVE_RECORD_ID")).toString();
-        return out;
+        return ArchiveTest::listed(form.Query(), QStringLiteral("ARCHIVE_RECORD_ID"));
     }
-    static QStringList headers(TArchiveForm& form)
-    {
-        QStringList out;
-        TQnNDBGrid* g = form.DBGrid1();
-        for (int c = 0; c < g->model()->columnCount(); ++c)
-            if (!g->isColumnHidden(g->horizontalHeader()->logicalIndex(c)))
-                out << g->model()->headerData(g->horizontalHeader()->logicalIndex(c), Qt::Horizontal).toString();
-        return out;
-    }
+    static QStringList headers(TArchiveForm& form) { return ArchiveTest::headers(form.DBGrid1()); }
     // The editor opened by 增加 (F5) or 编辑 (F6), handled by body, then closed.
     static void inEditor(TArchiveForm& form, int key, std::function<void(TEditArchivesForm*)> body,
                          QList<Modal> before = {})
     {
-        bool ran = false;
-        before << [&ran, body](QWidget* w) {
-            auto* e = qobject_cast<TEditArchivesForm*>(w);
-            QVERIFY2(e, qPrintable(w->metaObject()->className()));
-            body(e);
-            ran = true;
-            if (e->EditSet()->isEditing())
-                e->EditSet()->CancelRecord();
-            e->close();
-        };
-        answer(before);
-        QTest::keyClick(&form, Qt::Key(key));
-        QVERIFY(ran);
-    }
-    static void typeInto(TEditArchivesForm* e, const QString& column, const QString& text)
-    {
-        QWidget* w = e->control(column);
-        QVERIFY2(w, qPrintable(column));
-        auto* line = qobject_cast<QLineEdit*>(w);
-        QVERIFY(line);
-        line->selectAll();
-        line->del();
-        ComponentTest::commitText(line, text);
+        ArchiveTest::inEditor<TEditArchivesForm>(&form, key, std::move(body), std::move(before));
     }
     static void saveFile(const QString& key)
     {
@@ -315,14 +211,7 @@ private slots:
         m_env = std::make_unique<TestEnv>();
         QVERIFY2(m_env->ok(), qPrintable(m_env->error()));
         m_sink = std::make_unique<RecordingSink>();
-        AppContext& ctx = AppContext::instance();
-        ctx.UserId = QStringLiteral("001");
-        ctx.UserName = QStringLiteral("张三");
-        ctx.IsAdmin = true;
-        ctx.LoginDate = QStringLiteral("2009-03-25");
-        TestEnv::exec(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, "
-                                     "EDIT_RIGHT, DELETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, "
-                                     "CURRENCY_RIGHT) VALUES ('001', 1, 2, '是', '是', '是', '是', '是', '否', '是')"));
+        signIn(QStringLiteral("2009-03-25"));
         type("001", "文书档案");
         type("001001", "永久");
         type("001002", "长期");

@@ -1,5 +1,4 @@
-#include "ComponentTestSupport.h"
-#include "TestSupport.h"
+#include "ArchiveTestSupport.h"
 
 #include "gui/archive/ArchiveForm.h"
 #include "gui/archive/EditArchivePictureForm.h"
@@ -36,37 +35,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using Modal = std::function<void(QWidget*)>;
+using namespace ArchiveTest;
 using Kind = Attachments::Kind;
 Q_DECLARE_METATYPE(Attachments::Kind)
-
-// Presses 停止 of the progress window as soon as its bar reaches a value.
-class StopAt : public QObject
-{
-public:
-    explicit StopAt(int value) : m_value(value) { qApp->installEventFilter(this); }
-    ~StopAt() override { qApp->removeEventFilter(this); }
-    bool seen() const { return !m_watched.isEmpty(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            if (auto* t = qobject_cast<TThreadForm*>(watched); t && !m_watched.contains(t)) {
-                m_watched << t;
-                const int at = m_value;
-                connect(t->ProgressBar1(), &QProgressBar::valueChanged, t, [t, at](int v) {
-                    if (v >= at)
-                        t->stopButton()->click();
-                });
-            }
-        return false;
-    }
-
-private:
-    int m_value;
-    QList<QObject*> m_watched;
-};
 
 // The four attachment lists and their two editors, driven as a user drives them: attaching, replacing,
 // viewing, exporting and deleting documents and pictures, with the stored copies checked on disk.
@@ -79,13 +50,6 @@ class TestAttachmentForms : public QObject
     std::unique_ptr<QTemporaryDir> m_files;
     QList<QUrl> m_opened;
 
-    static QString stored(const QString& sql) { return TestEnv::value(sql); }
-    static void archive(const QString& key, const QString& number, const QString& name)
-    {
-        TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, "
-                                     "ARCHIVE_ID, ARCHIVE_NAME) VALUES (%1, '001', %2, %3)")
-                          .arg(Sql::quote(key), Sql::quote(number), Sql::quote(name)));
-    }
     static void detail(const QString& key, const QString& archiveKey, const QString& number, const QString& name)
     {
         TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_DETAIL_TABLE (DETAIL_RECORD_ID, ARCHIVE_RECORD_ID, "
@@ -185,27 +149,7 @@ class TestAttachmentForms : public QObject
         QTRY_VERIFY(list.Query()->isOpen());
     }
 
-    // The next modal windows, one after the other, each handled by its action.
-    static void answer(QList<Modal> actions)
-    {
-        if (actions.isEmpty())
-            return;
-        const Modal first = actions.takeFirst();
-        ComponentTest::onNextModal([first, actions](QWidget* w) {
-            answer(actions);
-            first(w);
-        });
-    }
-    static Modal option(int n)
-    {
-        return [n](QWidget* w) {
-            auto* f = qobject_cast<TSelectItemForm*>(w);
-            QVERIFY2(f, qPrintable(w->metaObject()->className()));
-            QCOMPARE(f->windowTitle(), QStringLiteral("操作选择窗口"));
-            f->RadioGroup()->setItemIndex(n - 1);
-            f->okButton()->click();
-        };
-    }
+    static Modal option(int n) { return ArchiveTest::option(n, QStringLiteral("操作选择窗口")); }
     // The editor opened by a key of the list (F5 新增, F6 编辑), handled by body, then closed.
     static void inEditor(AttachmentListForm& list, int key, std::function<void(AttachmentEditForm*)> body,
                          QList<Modal> before = {})

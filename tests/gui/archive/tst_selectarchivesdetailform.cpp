@@ -1,5 +1,4 @@
-#include "ComponentTestSupport.h"
-#include "TestSupport.h"
+#include "ArchiveTestSupport.h"
 
 #include "gui/archive/ArchiveForm.h"
 #include "gui/archive/AttachmentListForm.h"
@@ -42,7 +41,7 @@
 #include <QTest>
 #include <QToolButton>
 
-using Modal = std::function<void(QWidget*)>;
+using namespace ArchiveTest;
 
 // The detail items of an archive driven as a user drives them: opened from the archive browser or read-only
 // for the lending query, laid out by the detail configuration, items added, copied, changed and deleted with
@@ -55,17 +54,6 @@ class TestSelectArchivesDetailForm : public QObject
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<RecordingSink> m_sink;
 
-    static QString stored(const QString& sql) { return TestEnv::value(sql); }
-    static int count(const QString& table, const QString& where = QStringLiteral("1=1"))
-    {
-        return stored(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + where).toInt();
-    }
-    static void archive(const QString& key, const QString& number, const QString& name)
-    {
-        TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, "
-                                     "ARCHIVE_ID, ARCHIVE_NAME) VALUES (%1, '001', %2, %3)")
-                          .arg(Sql::quote(key), Sql::quote(number), Sql::quote(name)));
-    }
     static void item(const QString& archiveKey, const QString& key, const QString& number, const QString& name)
     {
         TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, "
@@ -100,36 +88,11 @@ class TestSelectArchivesDetailForm : public QObject
                count("QN_DARCHIVE_MASTER_PICTURE_TABLE", "DETAIL_RECORD_ID = " + k) +
                (QFile::exists(storedPath(itemKey + "F")) ? 1 : 0) + (QFile::exists(storedPath(itemKey + "P")) ? 1 : 0);
     }
-    static FieldConfig::Row row(const char* name, const char* caption, int order, const char* type = "String",
-                                const char* find = "T", bool sort = false)
-    {
-        return {QString::fromLatin1(name),
-                QString::fromUtf8(caption),
-                QString::fromLatin1(type),
-                QString::fromLatin1(find),
-                50,
-                12,
-                order,
-                sort,
-                0};
-    }
     static void configure(const QList<FieldConfig::Row>& rows)
     {
-        TestEnv::exec(QStringLiteral("DELETE FROM SYS_ARCHIVE_DETAIL_FIELD_TABLE"));
-        for (const FieldConfig::Row& r : rows)
-            QVERIFY(FieldConfig::writeRow(QStringLiteral("SYS_ARCHIVE_DETAIL_FIELD_TABLE"), r));
+        ArchiveTest::configure(QStringLiteral("SYS_ARCHIVE_DETAIL_FIELD_TABLE"), rows);
     }
 
-    static void answer(QList<Modal> actions)
-    {
-        if (actions.isEmpty())
-            return;
-        const Modal first = actions.takeFirst();
-        ComponentTest::onNextModal([first, actions](QWidget* w) {
-            answer(actions);
-            first(w);
-        });
-    }
     // The archives in number order, as the browser or the lending query hands them over.
     static void openOwner(TQnQuery& owner)
     {
@@ -145,43 +108,12 @@ class TestSelectArchivesDetailForm : public QObject
     }
     static QStringList listed(TSelectArchivesDetailForm& form, const char* column = "DETAIL_ARCHIVE_ID")
     {
-        form.Query()->finishCount();
-        QStringList out;
-        for (int r = 0; r < form.Query()->recordCount(); ++r)
-            out << form.Query()->valueAt(r, QString::fromLatin1(column)).toString();
-        return out;
-    }
-    static QStringList headers(TQnNDBGrid* g)
-    {
-        QStringList out;
-        for (int c = 0; c < g->model()->columnCount(); ++c)
-            if (!g->isColumnHidden(g->horizontalHeader()->logicalIndex(c)))
-                out << g->model()->headerData(g->horizontalHeader()->logicalIndex(c), Qt::Horizontal).toString();
-        return out;
+        return ArchiveTest::listed(form.Query(), QString::fromLatin1(column));
     }
     // The editor opened by a key of the detail window, handled by body, then closed.
     static void inEditor(QWidget* form, int key, std::function<void(TEditArchivesDetailForm*)> body)
     {
-        bool ran = false;
-        answer({[&ran, body](QWidget* w) {
-            auto* e = qobject_cast<TEditArchivesDetailForm*>(w);
-            QVERIFY2(e, qPrintable(w->metaObject()->className()));
-            body(e);
-            ran = true;
-            if (e->EditSet()->isEditing())
-                e->EditSet()->CancelRecord();
-            e->close();
-        }});
-        QTest::keyClick(form, Qt::Key(key));
-        QVERIFY(ran);
-    }
-    static void typeInto(TEditArchivesDetailForm* e, const QString& column, const QString& text)
-    {
-        auto* line = qobject_cast<QLineEdit*>(e->control(column));
-        QVERIFY2(line, qPrintable(column));
-        line->selectAll();
-        line->del();
-        ComponentTest::commitText(line, text);
+        ArchiveTest::inEditor<TEditArchivesDetailForm>(form, key, std::move(body));
     }
 
 private slots:
@@ -192,15 +124,8 @@ private slots:
         m_env = std::make_unique<TestEnv>();
         QVERIFY2(m_env->ok(), qPrintable(m_env->error()));
         m_sink = std::make_unique<RecordingSink>();
-        AppContext& ctx = AppContext::instance();
-        ctx.UserId = QStringLiteral("001");
-        ctx.UserName = QStringLiteral("张三");
-        ctx.IsAdmin = true;
-        ctx.LoginDate = QStringLiteral("2009-03-25");
-        ctx.DetailName = QStringLiteral("档案明细资料");
-        TestEnv::exec(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, "
-                                     "EDIT_RIGHT, DELETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, "
-                                     "CURRENCY_RIGHT) VALUES ('001', 1, 2, '是', '是', '是', '是', '是', '否', '是')"));
+        signIn(QStringLiteral("2009-03-25"));
+        AppContext::instance().DetailName = QStringLiteral("档案明细资料");
         TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, PRIOR_ID, ARCHIVE_TYPE_NAME, "
                                      "ORDER_ID) VALUES ('001', 'G001', '文书档案', 1)"));
         archive(QStringLiteral("A1"), QStringLiteral("2009000001"), QStringLiteral("办公室工作计划"));

@@ -1,6 +1,5 @@
+#include "ArchiveTestSupport.h"
 #include "ChooserTestSupport.h"
-#include "ComponentTestSupport.h"
-#include "TestSupport.h"
 
 #include "gui/archive/ArchiveForm.h"
 #include "gui/archive/EditArchivesLendForm.h"
@@ -27,7 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-using Modal = std::function<void(QWidget*)>;
+using namespace ArchiveTest;
 
 // The lendings of an archive driven as a user drives them: opened from the archive browser, lendings added
 // with drawn numbers, returned, refused when a required value or the order of the days is wrong, an archive
@@ -39,13 +38,6 @@ class TestSelectArchivesLendForm : public QObject
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<RecordingSink> m_sink;
 
-    static QString stored(const QString& sql) { return TestEnv::value(sql); }
-    static void archive(const QString& key, const QString& number, const QString& name)
-    {
-        TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, "
-                                     "ARCHIVE_ID, ARCHIVE_NAME) VALUES (%1, '001', %2, %3)")
-                          .arg(Sql::quote(key), Sql::quote(number), Sql::quote(name)));
-    }
     static void lending(const QString& archiveKey, const QString& id, const QString& lent, const QString& limit,
                         const QString& back)
     {
@@ -53,16 +45,6 @@ class TestSelectArchivesLendForm : public QObject
         TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_LEND_TABLE (ARCHIVE_RECORD_ID, LEND_ID, LEND_DATE, "
                                      "LEND_NAME, RETURN_LIMIT_DATE, RETURN_DATE) VALUES (%1, %2, %3, '李四', %4, %5)")
                           .arg(Sql::quote(archiveKey), Sql::quote(id), date(lent), date(limit), date(back)));
-    }
-    static void answer(QList<Modal> actions)
-    {
-        if (actions.isEmpty())
-            return;
-        const Modal first = actions.takeFirst();
-        ComponentTest::onNextModal([first, actions](QWidget* w) {
-            answer(actions);
-            first(w);
-        });
     }
     static void openOwner(TQnQuery& owner)
     {
@@ -77,26 +59,12 @@ class TestSelectArchivesLendForm : public QObject
     }
     static QStringList listed(TSelectArchivesLendForm& form, const char* column = "LEND_ID")
     {
-        QStringList out;
-        for (int r = 0; r < form.Query()->recordCount(); ++r)
-            out << form.Query()->valueAt(r, QString::fromLatin1(column)).toString();
-        return out;
+        return ArchiveTest::listed(form.Query(), QString::fromLatin1(column));
     }
     // The editor opened by a key of the lending window, handled by body, then closed.
     static void inEditor(QWidget* form, int key, std::function<void(TEditArchivesLendForm*)> body)
     {
-        bool ran = false;
-        answer({[&ran, body](QWidget* w) {
-            auto* e = qobject_cast<TEditArchivesLendForm*>(w);
-            QVERIFY2(e, qPrintable(w->metaObject()->className()));
-            body(e);
-            ran = true;
-            if (e->EditSet()->isEditing())
-                e->EditSet()->CancelRecord();
-            e->close();
-        }});
-        QTest::keyClick(form, Qt::Key(key));
-        QVERIFY(ran);
+        ArchiveTest::inEditor<TEditArchivesLendForm>(form, key, std::move(body));
     }
     static void typeInto(QLineEdit* line, const QString& text)
     {
@@ -122,17 +90,7 @@ private slots:
         m_env = std::make_unique<TestEnv>();
         QVERIFY2(m_env->ok(), qPrintable(m_env->error()));
         m_sink = std::make_unique<RecordingSink>();
-        AppContext& ctx = AppContext::instance();
-        ctx.UserId = QStringLiteral("001");
-        ctx.UserName = QStringLiteral("张三");
-        ctx.IsAdmin = true;
-        ctx.LoginDate = QStringLiteral("2009-03-25");
-        for (int program : {2, 7})
-            TestEnv::exec(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, "
-                                         "EDIT_RIGHT, DELETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, "
-                                         "CURRENCY_RIGHT) VALUES ('001', 1, %1, '是', '是', '是', '是', '是', '否', "
-                                         "'是')")
-                              .arg(program));
+        signIn(QStringLiteral("2009-03-25"), {2, 7});
         TestEnv::exec(QStringLiteral("INSERT INTO QN_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, PRIOR_ID, ARCHIVE_TYPE_NAME, "
                                      "ORDER_ID) VALUES ('001', 'G001', '文书档案', 1)"));
         archive(QStringLiteral("A1"), QStringLiteral("2009000001"), QStringLiteral("办公室工作计划"));

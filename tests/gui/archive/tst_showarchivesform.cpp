@@ -1,5 +1,4 @@
-#include "ComponentTestSupport.h"
-#include "TestSupport.h"
+#include "ArchiveTestSupport.h"
 
 #include "gui/archive/AttachmentListForm.h"
 #include "gui/archive/EditArchivesForm.h"
@@ -18,7 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 
-using Modal = std::function<void(QWidget*)>;
+using namespace ArchiveTest;
 
 // The archive sheet shows one archive read-only in the record editor's layout: every column a plain edit
 // that takes no input, nothing to open, the documents and pictures only with the caller's right.
@@ -29,24 +28,9 @@ class TestShowArchivesForm : public QObject
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<RecordingSink> m_sink;
 
-    static FieldConfig::Row row(const char* name, const char* caption, int order, const char* type = "String",
-                                const char* find = "T")
-    {
-        return {QString::fromLatin1(name),
-                QString::fromUtf8(caption),
-                QString::fromLatin1(type),
-                QString::fromLatin1(find),
-                50,
-                12,
-                order,
-                false,
-                0};
-    }
     static void configure(const QList<FieldConfig::Row>& rows)
     {
-        TestEnv::exec(QStringLiteral("DELETE FROM SYS_ARCHIVE_FIELD_TABLE"));
-        for (const FieldConfig::Row& r : rows)
-            QVERIFY(FieldConfig::writeRow(QStringLiteral("SYS_ARCHIVE_FIELD_TABLE"), r));
+        ArchiveTest::configure(QStringLiteral("SYS_ARCHIVE_FIELD_TABLE"), rows);
     }
     // Every kind of input: typed, chosen from a list, a date, a number; places 2 to 4 left empty so the
     // number widens; a column placed past 20 that no form shows.
