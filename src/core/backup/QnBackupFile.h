@@ -84,20 +84,13 @@ public:
 
     // Published properties.
     QString Version() const { return QStringLiteral("5.00"); }
-    void setVersion(const QString&) {} // read-only: assignments are ignored
-    QString BackupTitle() const { return m_backupTitle; }
     void setBackupTitle(const QString& title) { m_backupTitle = title; }
-    TBackupMode BackupMode() const { return m_backupMode; }
     void setBackupMode(TBackupMode mode);
-    TCompressionLevel CompressionLevel() const { return m_compressionLevel; }
     void setCompressionLevel(TCompressionLevel level) { m_compressionLevel = level; }
-    TRestoreMode RestoreMode() const { return m_restoreMode; }
     void setRestoreMode(TRestoreMode mode) { m_restoreMode = mode; }
     qint64 MaxSize() const { return m_maxSize; }
     void setMaxSize(qint64 bytes) { m_maxSize = bytes < 0 ? 0 : bytes; }
     bool SetArchiveFlag() const { return m_setArchiveFlag; }
-    void setSetArchiveFlag(bool on) { m_setArchiveFlag = on; }
-    bool SaveFileID() const { return m_saveFileId; }
     void setSaveFileID(bool on) { m_saveFileId = on; }
 
     // Events. Continue / DoRestore come in true; a handler sets them false to stop / skip.
@@ -148,7 +141,6 @@ public:
 
     // Worker threads for the zlib work (0: all in the calling thread). The archive is the same either way.
     void setThreadCount(int threads) { m_threads = threads < 0 ? 0 : threads; }
-    int threadCount() const { return m_threads; }
     // A database file among the sources is archived from a copy taken with SQLite's online backup, never
     // read as it is being written. Off for callers that hand in snapshots already.
     void setSnapshotDatabases(bool on) { m_snapshotDatabases = on; }

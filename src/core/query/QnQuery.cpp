@@ -697,7 +697,7 @@ bool TQnQuery::AppendRecord()
         for (const LinkData& l : m_links)
             if (text(l.detailColumn).isEmpty())
                 setValue(l.detailColumn, m_master->value(l.masterColumn));
-    if (m_fillOnAppend && !FillDefaults()) {
+    if (!FillDefaults()) {
         ShowWarning(QStringLiteral("自动数据生成过程发生错误"));
         CancelRecord();
         return false;

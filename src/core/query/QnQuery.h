@@ -172,7 +172,6 @@ public:
     void setKeyColumns(const QStringList& columns) { m_keyColumns = columns; }
     QStringList keyColumns() const;
     void setActiveControl(const QString& name) { m_activeControl = name; }
-    QString activeControl() const { return m_activeControl; }
     void setColorOnFocus(const QColor& c) { m_colorOnFocus = c; }
     QColor colorOnFocus() const { return m_colorOnFocus; }
 
@@ -196,7 +195,6 @@ public:
     const TFieldsDataArray& fieldsData() const { return m_fields; }
     TCheckDataArray& checkData() { return m_checks; }
     TInsertDataArray& insertData() { return m_inserts; }
-    TEditDataArray& editData() { return m_edits; }
     const TFieldsData* fieldData(const QString& column) const;
 
     // --- run-time switches
@@ -204,13 +202,9 @@ public:
     bool isSilent() const { return m_silent; }
     void setNoDeleteConfirm(bool on) { m_noDeleteConfirm = on; } // one-shot: the next delete does not ask
     void setCollectMessages(bool on) { m_collect = on; }         // refusals are collected, not shown
-    bool collectsMessages() const { return m_collect; }
     QStringList collectedMessages() const { return m_collected; }
-    void clearCollectedMessages() { m_collected.clear(); }
     void setLocalMode(bool on) { m_local = on; } // saves and deletes stay in the query
-    bool isLocalMode() const { return m_local; }
     void setNotEdit(bool on) { m_notEdit = on; } // one-shot: the next edit writes no edit stamps
-    void setFillDefaultsOnAppend(bool on) { m_fillOnAppend = on; }
     // The text of the window control bound to a column (the GUI installs it); used by the required check.
     void setControlTextReader(std::function<QString(const QString& column)> reader)
     {
@@ -359,7 +353,6 @@ private:
     void postRow(qint64 rowId, const Row& values);
     void detailReopen();
     void adjustSums(const Row& values, int sign);
-    void recomputeFooters();
     void resetState();
     bool openFirstRows();
     void startCount();
@@ -389,7 +382,6 @@ private:
     QStringList m_collected;
     bool m_local = false;
     bool m_notEdit = false;
-    bool m_fillOnAppend = true;
     std::function<QString(const QString&)> m_controlText;
     std::function<bool()> m_beforeDelete;
     std::unique_ptr<RecordWriter> m_writer;

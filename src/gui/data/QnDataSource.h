@@ -80,23 +80,14 @@ public:
     void setEditColor(const QColor& c) { m_editColor = c; }
     QColor ColorOnFocus() const { return m_colorOnFocus; }
     void setColorOnFocus(const QColor& c) { m_colorOnFocus = c; }
-    bool ActiveColor() const { return m_activeColor; }
-    void setActiveColor(bool on) { m_activeColor = on; }
 
-    bool RightAdd() const { return m_rightAdd; }
     void setRightAdd(bool on) { m_rightAdd = on; }
-    bool RightEdit() const { return m_rightEdit; }
     void setRightEdit(bool on) { m_rightEdit = on; }
-    bool RightDelete() const { return m_rightDelete; }
     void setRightDelete(bool on) { m_rightDelete = on; }
-    bool RightPrint() const { return m_rightPrint; }
     void setRightPrint(bool on) { m_rightPrint = on; }
-    bool RightCheck() const { return m_rightCheck; }
     void setRightCheck(bool on) { m_rightCheck = on; }
 
-    bool IS_MASTER_CHANGE() const { return m_masterChange; }
     void setIS_MASTER_CHANGE(bool on) { m_masterChange = on; }
-    bool IS_DETAIL_CHANGE() const { return m_detailChange; }
     void setIS_DETAIL_CHANGE(bool on) { m_detailChange = on; }
 
     void setButton(Link link, QAbstractButton* button);

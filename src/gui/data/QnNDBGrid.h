@@ -67,21 +67,15 @@ public:
     void setFocusColorChange(bool on) { m_focusColorChange = on; }
     QColor Color() const;
     void setColor(const QColor& c);
-    bool SetColWidthChange() const { return m_setColWidthChange; }
     void setSetColWidthChange(bool on) { m_setColWidthChange = on; }
     void setOnApplyCellAttr(ApplyCellAttrEvent handler) { m_applyCellAttr = std::move(handler); }
     const ApplyCellAttrEvent& OnApplyCellAttr() const { return m_applyCellAttr; }
 
     // Layout persistence, set by the screen when it is created.
-    QString LayoutFormName() const { return m_formName; }
     void setLayoutFormName(const QString& name) { m_formName = name; }
-    QString LayoutUserId() const { return m_userId; }
     void setLayoutUserId(const QString& id) { m_userId = id; }
-    QString LayoutDatabase() const { return m_database; }
     void setLayoutDatabase(const QString& name) { m_database = name; }
-    QString LayoutTable() const { return m_table; }
     void setLayoutTable(const QString& table) { m_table = table; }
-    bool SaveOrder() const { return m_saveOrder; }
     void setSaveOrder(bool on) { m_saveOrder = on; }
     // The right mouse button offers to restore the default layout.
     void setRightClickRestores(bool on) { m_rightClickRestores = on; }

@@ -36,14 +36,8 @@ public:
     QWidget* window() const { return m_window; }
 
     // Settings (the documented properties).
-    bool EnterMove() const { return m_enterMove; }
-    void setEnterMove(bool on) { m_enterMove = on; }
     MoveOptions Options() const { return m_options; }
     void setOptions(MoveOptions options) { m_options = options; }
-    bool EditNoBeep() const { return m_editNoBeep; }
-    void setEditNoBeep(bool on) { m_editNoBeep = on; }
-    bool NotTopShow() const { return m_notTopShow; }
-    void setNotTopShow(bool on) { m_notTopShow = on; }
     QString DataBaseName() const { return m_dataBaseName; }
     void setDataBaseName(const QString& name) { m_dataBaseName = name; }
     QString Language() const { return m_language; }

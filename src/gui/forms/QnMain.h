@@ -42,18 +42,13 @@ public:
     QMainWindow* owner() const { return m_owner; }
 
     // Settings (the documented properties).
-    bool HideToolBar() const { return m_hideToolBar; }
     void setHideToolBar(bool on) { m_hideToolBar = on; }
-    bool IsHidePanel() const { return m_isHidePanel; }
     void setIsHidePanel(bool on) { m_isHidePanel = on; }
     QString DataBaseName() const { return m_dataBaseName; }
     void setDataBaseName(const QString& name) { m_dataBaseName = name; }
     QMenuBar* MainMenu() const { return m_mainMenu; }
     void setMainMenu(QMenuBar* menu) { m_mainMenu = menu; }
-    int MainMenuIndex() const { return m_mainMenuIndex; }
     void setMainMenuIndex(int index) { m_mainMenuIndex = index; }
-    QString ImageFile() const { return m_imageFile; }
-    void setImageFile(const QString& valueName) { m_imageFile = valueName; }
 
     // The browse right: may the user open the program at all.
     bool HasProgramRight(const QString& groupName, const QString& programName, const QString& userId) const;

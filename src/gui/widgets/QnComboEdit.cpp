@@ -160,25 +160,9 @@ void TQnCustomComboEdit::setButtonWidth(int width)
     placeButton();
 }
 
-QString TQnCustomComboEdit::ButtonHint() const
-{
-    return m_button->toolTip();
-}
-
 void TQnCustomComboEdit::setButtonHint(const QString& hint)
 {
     m_button->setToolTip(hint);
-}
-
-QString TQnCustomComboEdit::ButtonCaption() const
-{
-    return m_button->text();
-}
-
-void TQnCustomComboEdit::setButtonCaption(const QString& caption)
-{
-    m_button->setText(caption);
-    m_button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
 }
 
 void TQnCustomComboEdit::setGlyph(const QPixmap& glyph)
@@ -287,43 +271,9 @@ TQnLCustomComboEdit::TQnLCustomComboEdit(QWidget* parent) : ComboEditBase(parent
     placeButton();
 }
 
-QString TQnLCustomComboEdit::ButtonCaption() const
-{
-    return m_label->text();
-}
-
 void TQnLCustomComboEdit::setButtonCaption(const QString& caption)
 {
     m_label->setText(caption);
-}
-
-QFont TQnLCustomComboEdit::ButtonFont() const
-{
-    return m_label->font();
-}
-
-void TQnLCustomComboEdit::setButtonFont(const QFont& font)
-{
-    m_label->setFont(font);
-}
-
-void TQnLCustomComboEdit::setButtonColor(const QColor& color)
-{
-    m_buttonColor = color;
-    m_label->setAutoFillBackground(color.isValid());
-    QPalette p = m_label->palette();
-    p.setColor(QPalette::Window, color);
-    m_label->setPalette(p);
-}
-
-QString TQnLCustomComboEdit::ButtonHint() const
-{
-    return m_label->toolTip();
-}
-
-void TQnLCustomComboEdit::setButtonHint(const QString& hint)
-{
-    m_label->setToolTip(hint);
 }
 
 void TQnLCustomComboEdit::setButtonWidth(int width)

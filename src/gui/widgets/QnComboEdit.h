@@ -19,15 +19,13 @@ enum ButtonGlyphKind
 
 // What both combo edits share: an edit whose right end holds a button (or a caption working as one) that
 // opens a picker (dates, value lists, files). The text never runs under it; the button works even when the
-// text cannot be typed (DirectInput off). ClickKey clicks it from the keyboard.
+// text cannot be typed (DirectInput off). Alt+Down (the click key) clicks it from the keyboard.
 class ComboEditBase : public QLineEdit, public InputControl, public EnterSelect
 {
     Q_OBJECT
 public:
     TEditTypes EditType() const { return m_editType; }
     void setEditType(TEditTypes type) { m_editType = type; }
-    QKeySequence ClickKey() const { return m_clickKey; }
-    void setClickKey(const QKeySequence& key) { m_clickKey = key; }
     bool DirectInput() const { return m_directInput; }
     void setDirectInput(bool on);
     bool ReadOnly() const { return m_readOnly; }
@@ -87,13 +85,8 @@ public:
     void setButtonVisible(bool on);
     int ButtonWidth() const { return m_buttonWidth; }
     void setButtonWidth(int width);
-    QString ButtonHint() const;
     void setButtonHint(const QString& hint);
-    QString ButtonCaption() const;
-    void setButtonCaption(const QString& caption);
-    QPixmap Glyph() const { return m_glyph; }
     void setGlyph(const QPixmap& glyph);
-    ButtonGlyphKind GlyphKind() const { return m_glyphKind; }
     void setGlyphKind(ButtonGlyphKind kind);
 
     QToolButton* button() const { return m_button; }
@@ -137,14 +130,7 @@ class TQnLCustomComboEdit : public ComboEditBase
 public:
     explicit TQnLCustomComboEdit(QWidget* parent = nullptr);
 
-    QString ButtonCaption() const;
     void setButtonCaption(const QString& caption);
-    QFont ButtonFont() const;
-    void setButtonFont(const QFont& font);
-    QColor ButtonColor() const { return m_buttonColor; }
-    void setButtonColor(const QColor& color);
-    QString ButtonHint() const;
-    void setButtonHint(const QString& hint);
     int ButtonWidth() const { return m_buttonWidth; }
     void setButtonWidth(int width);
 
@@ -161,7 +147,6 @@ protected:
 
 private:
     QLabel* m_label;
-    QColor m_buttonColor;
     int m_buttonWidth = 21;
 };
 

@@ -19,53 +19,9 @@ void TQnPanel::setCaption(const QString& caption)
     update();
 }
 
-void TQnPanel::setBorderLine(BorderLineKind line)
-{
-    m_borderLine = line;
-    updateMargins();
-    update();
-}
-
 void TQnPanel::setColor(const QColor& color)
 {
     m_color = color;
-    update();
-}
-
-void TQnPanel::setColor_High(const QColor& color)
-{
-    m_high = color;
-    update();
-}
-
-void TQnPanel::setColor_Low(const QColor& color)
-{
-    m_low = color;
-    update();
-}
-
-void TQnPanel::setFaceColor(const QColor& color)
-{
-    m_face = color;
-    update();
-}
-
-void TQnPanel::setShadowColor(const QColor& color)
-{
-    m_shadow = color;
-    update();
-}
-
-void TQnPanel::setShadowWidth(int width)
-{
-    m_shadowWidth = std::max(0, width);
-    updateMargins();
-    update();
-}
-
-void TQnPanel::setTextStyle(TextStyleKind style)
-{
-    m_textStyle = style;
     update();
 }
 
@@ -121,36 +77,10 @@ TCustomExtLabel::TCustomExtLabel(const QString& text, QWidget* parent)
 {
 }
 
-void TCustomExtLabel::setLightColor(const QColor& color)
-{
-    m_light = color;
-    update();
-}
-
-void TCustomExtLabel::setDarkColor(const QColor& color)
-{
-    m_dark = color;
-    update();
-}
-
 void TCustomExtLabel::setDrawType(DrawTypeKind type)
 {
     m_drawType = type;
     updateGeometry();
-    update();
-}
-
-void TCustomExtLabel::setShadowIndent(int indent)
-{
-    m_shadowIndent = indent;
-    updateGeometry();
-    update();
-}
-
-void TCustomExtLabel::setTransparent(bool on)
-{
-    m_transparent = on;
-    setAutoFillBackground(!on);
     update();
 }
 

@@ -27,22 +27,11 @@ public:
 
     QString Caption() const { return m_caption; }
     void setCaption(const QString& caption);
-    BorderLineKind BorderLine() const { return m_borderLine; }
-    void setBorderLine(BorderLineKind line);
     QColor Color() const { return m_color; }
     void setColor(const QColor& color);
     QColor Color_High() const { return m_high; }
-    void setColor_High(const QColor& color);
     QColor Color_Low() const { return m_low; }
-    void setColor_Low(const QColor& color);
-    QColor FaceColor() const { return m_face; }
-    void setFaceColor(const QColor& color);
-    QColor ShadowColor() const { return m_shadow; }
-    void setShadowColor(const QColor& color);
     int ShadowWidth() const { return m_shadowWidth; }
-    void setShadowWidth(int width);
-    TextStyleKind TextStyle() const { return m_textStyle; }
-    void setTextStyle(TextStyleKind style);
 
     // The face rectangle (the panel less its shadow).
     QRect faceRect() const;
@@ -84,16 +73,8 @@ public:
     explicit TCustomExtLabel(QWidget* parent = nullptr);
     explicit TCustomExtLabel(const QString& text, QWidget* parent = nullptr);
 
-    QColor LightColor() const { return m_light; }
-    void setLightColor(const QColor& color);
-    QColor DarkColor() const { return m_dark; }
-    void setDarkColor(const QColor& color);
-    DrawTypeKind DrawType() const { return m_drawType; }
     void setDrawType(DrawTypeKind type);
     int ShadowIndent() const { return m_shadowIndent; }
-    void setShadowIndent(int indent);
-    bool Transparent() const { return m_transparent; }
-    void setTransparent(bool on);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
