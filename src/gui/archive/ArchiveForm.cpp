@@ -46,12 +46,11 @@ namespace {
 const QString Master = QStringLiteral("QN_ARCHIVE_MASTER_TABLE");
 const QString RecordKey = QStringLiteral("ARCHIVE_RECORD_ID");
 const QString NoRows = QStringLiteral("ARCHIVE_RECORD_ID = 'ARCHIVE_RECORD_ID'");
-const QString CaptionHead = QStringLiteral("查找条件：");
 const QString NoNode = QStringLiteral("必须选择一个档案类别节点");
 
 } // namespace
 
-TArchiveForm::TArchiveForm(QWidget* parent) : TQnDForm(parent)
+TArchiveForm::TArchiveForm(QWidget* parent) : ArchiveListForm(Master, QStringLiteral("档案资料"), parent)
 {
     setObjectName(QStringLiteral("ArchiveForm"));
     setWindowTitle(QStringLiteral("档案资料录入编辑窗口"));
@@ -77,28 +76,6 @@ TArchiveForm::TArchiveForm(QWidget* parent) : TQnDForm(parent)
     DS()->setButton(TQnDataSource::ButtonSave, nullptr);
     DS()->setButton(TQnDataSource::ButtonCancel, nullptr);
 
-    auto* body = new QHBoxLayout(Panel1());
-    body->setContentsMargins(4, 4, 4, 4);
-    body->setSpacing(6);
-    m_tree = new TQnTreeView(Panel1());
-    m_tree->setAccessibleName(QStringLiteral("档案类别"));
-    m_tree->setFixedWidth(220);
-    body->addWidget(m_tree);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(4);
-    body->addLayout(right, 1);
-    m_conditionLabel = new QLabel(CaptionHead, Panel1());
-    m_conditionLabel->setObjectName(QStringLiteral("Qn3DLabel1"));
-    m_conditionLabel->setFrameShape(QFrame::StyledPanel);
-    m_conditionLabel->setFrameShadow(QFrame::Sunken);
-    m_conditionLabel->setTextFormat(Qt::PlainText);
-    m_conditionLabel->setMinimumWidth(100);
-    m_conditionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    right->addWidget(m_conditionLabel);
-    m_grid = new TQnNDBGrid(Panel1());
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setAccessibleName(QStringLiteral("档案资料"));
-    right->addWidget(m_grid, 1);
     auto* buttons = new QWidget(Panel1());
     buttons->setObjectName(QStringLiteral("Panel3"));
     auto* row = new QHBoxLayout(buttons);
@@ -120,11 +97,8 @@ TArchiveForm::TArchiveForm(QWidget* parent) : TQnDForm(parent)
     connect(m_speed[2], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(m_speed[3], &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     row->addStretch();
-    right->addWidget(buttons);
+    listColumn()->addWidget(buttons);
 
-    Query()->setTableName(Master);
-    Query()->setKeyColumns({RecordKey});
-    Query()->setDeferredCount(true);
     Query()->setBeforeDelete([this] {
         m_pendingFiles.clear(); // only this archive's copies: an earlier delete that failed keeps its files
         if (m_batchDelete)
@@ -144,17 +118,10 @@ TArchiveForm::TArchiveForm(QWidget* parent) : TQnDForm(parent)
         m_pendingFiles.clear();
     });
 
-    const AppContext& ctx = AppContext::instance();
-    m_grid->setLayoutFormName(QStringLiteral("ArchiveForm"));
-    m_grid->setLayoutUserId(ctx.UserId);
-    m_grid->setLayoutTable(QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE"));
-    m_grid->setRightClickRestores(true);
-    m_grid->setDataSource(DS());
-    connect(m_grid, &TQnNDBGrid::rowDoubleClicked, this, [this] { openEditor(false); });
+    DBGrid1()->setLayoutFormName(QStringLiteral("ArchiveForm"));
+    connect(DBGrid1(), &TQnNDBGrid::rowDoubleClicked, this, [this] { openEditor(false); });
 
-    m_find = new TFindFormDialog(this);
-    m_find->ShowAllDataButton = true;
-    m_find->PopupWindow = [this](QString& value, QString& id, const QString& fieldName) {
+    findDialog()->PopupWindow = [this](QString& value, QString& id, const QString& fieldName) {
         const QString column = fieldName.trimmed().toUpper();
         if (column != QLatin1String("ARCHIVE_NAME") && !(column.startsWith(QLatin1String("TEXT_FIELD")) &&
                                                          column.mid(10).toInt() >= 1 && column.mid(10).toInt() <= 12))
@@ -166,94 +133,25 @@ TArchiveForm::TArchiveForm(QWidget* parent) : TQnDForm(parent)
             id = flag.isEmpty() ? QStringLiteral("0") : flag;
         }
     };
-
-    ArchiveTypeTree::setUp(m_tree);
-    m_typeKey = m_tree->NodeKey(m_tree->currentItem());
-    m_typeName = m_tree->NodeName(m_tree->currentItem());
-    connect(m_tree, &TQnTreeView::nodeChanged, this, &TArchiveForm::QnTreeViewChange);
-    connect(DS(), &TQnDataSource::stateChange, this, [this] { refreshCommandButtons(); });
-
-    // The window fills the main window's client area.
-    const int w = ctx.MainClientWidth > 0 ? ctx.MainClientWidth - 10 : 1000;
-    const int h = ctx.MainClientHeight > 0 ? ctx.MainClientHeight - 35 : 640;
-    setMinimumSize(qMax(760, w), qMax(480, h));
-    setMaximumSize(qMax(760, w), qMax(480, h));
-    resize(minimumSize());
 }
 
 TArchiveForm::~TArchiveForm() = default;
 
-void TArchiveForm::setPreset(const QString& condition, const QString& caption)
+void TArchiveForm::prepareFirstShowing()
 {
-    m_hasPreset = !condition.trimmed().isEmpty();
-    m_presetCondition = condition;
-    m_presetCaption = caption;
-}
-
-TSelectArchivesTypeForm* TArchiveForm::typePicker()
-{
-    if (!m_typePicker)
-        m_typePicker = new TSelectArchivesTypeForm(this);
-    return m_typePicker;
-}
-
-bool TArchiveForm::treeEmpty() const
-{
-    return LookupNumber(QStringLiteral("SELECT COUNT(*) FROM QN_ARCHIVE_TYPE_TABLE")) <= 0;
-}
-
-void TArchiveForm::FormShow()
-{
-    TQnDForm::FormShow();
-    refreshCommandButtons();
-    if (m_opened)
-        return;
-    m_opened = true;
-    AppContext& ctx = AppContext::instance();
+    const AppContext& ctx = AppContext::instance();
     setButtonShown(Button_Other(), ctx.IsAdmin);
-    m_autoNumber = SettingIsOn(QStringLiteral("档案编号"));
     QString rightError;
     m_lendRight = HasProgramRight(QStringLiteral("档案管理"), QStringLiteral("档案借阅管理"), ctx.UserId, &rightError);
     if (!rightError.isEmpty())
         ShowWarning(rightError);
-    LoadNumberingScheme();
-    Query()->SetEditData({TEditData{QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), ctx.UserName},
-                          TEditData{QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), ctx.LoginDate}});
-    QString error;
-    if (!ArchiveFields::ensureDefaults(&error))
-        ShowWarning(error);
-    readConfiguration();
-
-    if (m_hasPreset) {
-        m_searchCondition = m_presetCondition;
-        m_conditionLabel->setText(m_presetCaption.isEmpty() ? CaptionHead : m_presetCaption);
-    } else if (treeEmpty() || !askCondition()) {
-        m_searchCondition = NoRows;
-        m_conditionLabel->setText(CaptionHead + QStringLiteral("不显示资料"));
-    }
-    loadList(true);
-}
-
-void TArchiveForm::FormClose()
-{
-    m_grid->SaveLayout();
-    TQnDForm::FormClose();
 }
 
 void TArchiveForm::readConfiguration()
 {
-    QString error;
-    const auto fields = ArchiveFields::read(&error);
-    if (!fields)
-        ShowWarning(QStringLiteral("数据库操作过程发生错误"));
-    m_fields = fields.value_or(ArchiveFields::Fields());
-    ArchiveCaptions::store(m_fields);
-    const TFieldsDataArray declared = ArchiveFields::declarations(m_fields);
-    Query()->SetFieldsData(declared);
-    Query()->SetCheckData(ArchiveFields::checks(m_fields, AppContext::instance().NumberingScheme));
+    ArchiveListForm::readConfiguration();
     m_printFields = ArchiveFields::printFields(m_fields, true);
     m_detailPrintFields = ArchiveFields::printFields(m_fields, false);
-    m_find->SetFields(declared);
 }
 
 void TArchiveForm::configurationChanged()
@@ -262,99 +160,8 @@ void TArchiveForm::configurationChanged()
         return;
     readConfiguration();
     Query()->CloseQuery();
-    m_grid->ResetLayoutAllUsers();
+    DBGrid1()->ResetLayoutAllUsers();
     loadList(true);
-}
-
-QString TArchiveForm::listStatement() const
-{
-    return ArchiveFields::listStatement(m_fields, listCondition(), m_orderBy);
-}
-
-QString TArchiveForm::listCondition() const
-{
-    if (!m_searchCondition.isEmpty() && !m_typeCondition.isEmpty())
-        return m_searchCondition + QStringLiteral(" AND ") + m_typeCondition;
-    return m_searchCondition + m_typeCondition;
-}
-
-void TArchiveForm::loadList(bool force)
-{
-    if (!m_nodeSelected)
-        m_typeCondition = QStringLiteral("ARCHIVE_TYPE_ID = 'A'");
-    else if (force || m_typeKey != m_loadedKey)
-        m_typeCondition = ArchiveFields::branchCondition(m_typeKey);
-    if (!force && Query()->isOpen() && m_typeKey == m_loadedKey)
-        return;
-    m_loadedKey = m_typeKey;
-    if (m_orderBy.isEmpty()) {
-        QStringList columns, captions;
-        for (const ArchiveFields::SortEntry& e : sortList()) {
-            columns << e.column;
-            captions << e.caption;
-        }
-        if (!columns.isEmpty())
-            ChooseSortOrder(columns, captions, QString(), &m_orderBy, QStringLiteral("排序方式选择"), this);
-        if (m_orderBy.isEmpty())
-            m_orderBy = QStringLiteral(" ORDER BY ARCHIVE_ID");
-    }
-    Query()->CloseQuery();
-    Query()->setSql(listStatement());
-    Query()->OpenQuery();
-    refreshCommandButtons();
-}
-
-void TArchiveForm::QnTreeViewChange(QTreeWidgetItem* node)
-{
-    if (Query()->isEditing())
-        return;
-    m_nodeSelected = node != nullptr;
-    if (!node) {
-        Query()->CloseQuery();
-        m_typeKey = QStringLiteral("G001");
-        m_typeName.clear();
-        return;
-    }
-    m_typeKey = m_tree->NodeKey(node);
-    m_typeName = m_tree->NodeName(node);
-    if (m_opened)
-        loadList(false);
-}
-
-bool TArchiveForm::askCondition()
-{
-    if (!m_find->Execute())
-        return false;
-    if (m_find->AllData()) {
-        m_searchCondition.clear();
-        m_conditionLabel->setText(CaptionHead);
-        return true;
-    }
-    const QString joined = m_find->Conditions().join(QString()).trimmed();
-    m_searchCondition = joined.isEmpty() ? QString() : QStringLiteral("(") + joined + QLatin1Char(')');
-    m_conditionLabel->setText(CaptionHead + m_find->DisplayText());
-    return true;
-}
-
-void TArchiveForm::button_findClick()
-{
-    if (Query()->isEditing() || !askCondition())
-        return;
-    m_orderBy.clear(); // a new search asks for the order again
-    loadList(true);
-}
-
-bool TArchiveForm::checkNode()
-{
-    if (treeEmpty()) {
-        ShowWarning(QStringLiteral("必须先关闭这个窗口，然后打开“档案类别录入编辑”窗口输入档案类别资料"));
-        return false;
-    }
-    if (!m_nodeSelected || !m_tree->currentItem()) {
-        ShowWarning(NoNode);
-        return false;
-    }
-    return true;
 }
 
 void TArchiveForm::openEditor(bool adding)
@@ -371,13 +178,13 @@ void TArchiveForm::openEditor(bool adding)
     editor.setFields(m_fields);
     editor.setChecks(ArchiveFields::checks(m_fields, AppContext::instance().NumberingScheme));
     editor.setCurrentType(m_typeKey, m_typeName);
-    editor.setAutomaticNumbers(m_autoNumber);
+    editor.setAutomaticNumbers(automaticNumbers());
     editor.setTypePicker(typePicker());
     editor.setStartAdding(adding);
     editor.exec();
     // The browser's own checks again (the editor scoped its copies).
     Query()->SetCheckData(ArchiveFields::checks(m_fields, AppContext::instance().NumberingScheme));
-    m_grid->setFocus();
+    DBGrid1()->setFocus();
 }
 
 void TArchiveForm::button_addClick()
@@ -433,7 +240,7 @@ void TArchiveForm::SpeedButton1Click()
     details.exec();
     m_detailOpen = false;
     refreshCommandButtons();
-    m_grid->setFocus();
+    DBGrid1()->setFocus();
 }
 
 void TArchiveForm::SpeedButton2Click()
@@ -451,7 +258,7 @@ void TArchiveForm::SpeedButton2Click()
     lendings.exec();
     m_lendOpen = false;
     refreshCommandButtons();
-    m_grid->setFocus();
+    DBGrid1()->setFocus();
 }
 
 void TArchiveForm::openAttachments(AttachmentListForm* form, const QString& emptyMessage)
@@ -467,7 +274,7 @@ void TArchiveForm::openAttachments(AttachmentListForm* form, const QString& empt
     form->exec();
     m_attachmentsOpen = false;
     refreshCommandButtons();
-    m_grid->setFocus();
+    DBGrid1()->setFocus();
 }
 
 void TArchiveForm::SpeedButton3Click()
@@ -561,7 +368,7 @@ void TArchiveForm::batchMove()
     QByteArray keys;
     qint64 count = 0;
     QString error;
-    if (!ArchiveDelete::collectKeys(where, m_orderBy, &keys, &count, &error)) {
+    if (!ArchiveDelete::collectKeys(where, orderClause(), &keys, &count, &error)) {
         ShowWarning(QStringLiteral("数据库操作过程发生错误"));
         return;
     }
@@ -575,7 +382,7 @@ void TArchiveForm::batchMove()
     thread.ShowWindow();
     ArchiveDelete::BatchResult result;
     const bool ok = ArchiveDelete::moveBatch(
-        keys, target, ctx.UserName, ctx.LoginDate, m_batchChunk,
+        keys, target, ctx.UserName, ctx.LoginDate, batchChunk(),
         [&thread](qint64 done) {
             thread.SetPosition(int(done));
             return !thread.Stopped();
@@ -595,7 +402,7 @@ void TArchiveForm::batchDelete()
     QByteArray keys;
     qint64 count = 0;
     QString error;
-    if (!ArchiveDelete::collectKeys(where, m_orderBy, &keys, &count, &error)) {
+    if (!ArchiveDelete::collectKeys(where, orderClause(), &keys, &count, &error)) {
         ShowWarning(QStringLiteral("数据库操作过程发生错误"));
         return;
     }
@@ -609,7 +416,7 @@ void TArchiveForm::batchDelete()
     thread.ShowWindow();
     ArchiveDelete::BatchResult result;
     const bool ok = ArchiveDelete::deleteBatch(
-        keys, m_batchChunk,
+        keys, batchChunk(),
         [&thread](qint64 done) {
             thread.SetPosition(int(done));
             return !thread.Stopped();
@@ -641,7 +448,7 @@ void TArchiveForm::Button_OtherClick()
         ShowWarning(QStringLiteral("只有系统管理员才能设置"));
         return;
     }
-    if (!m_nodeSelected || !m_tree->currentItem()) {
+    if (!nodeSelected() || !QnTreeView()->currentItem()) {
         ShowWarning(NoNode);
         return;
     }
@@ -698,7 +505,7 @@ void TArchiveForm::setReminderField()
 
 void TArchiveForm::button_printClick()
 {
-    if (!m_nodeSelected) {
+    if (!nodeSelected()) {
         ShowWarning(NoNode);
         return;
     }
@@ -725,7 +532,7 @@ void TArchiveForm::button_printClick()
     for (const PrintField& f : std::as_const(m_printFields))
         r.excelColumns.append({f.fieldName, QString(), f.caption});
     r.excelClosings.append({QStringLiteral("合计"), QString(), QString()});
-    m_grid->setUpdatesEnabled(false);
+    DBGrid1()->setUpdatesEnabled(false);
     chooser.exec();
-    m_grid->setUpdatesEnabled(true);
+    DBGrid1()->setUpdatesEnabled(true);
 }

@@ -1,5 +1,6 @@
 #include "gui/archive/SelectArchivesDetailForm.h"
 
+#include "gui/archive/ArchiveListForm.h"
 #include "gui/archive/EditArchivesDetailForm.h"
 #include "gui/archive/SelectArchiveDetailPictureForm.h"
 #include "gui/archive/SelectArchivesDetailFileForm.h"
@@ -252,17 +253,7 @@ void TSelectArchivesDetailForm::loadList()
     m_archiveKey = ownerEmpty() ? QString() : m_owner->text(OwnerKey);
     refreshLabel();
     setDefaultsForArchive();
-    if (m_orderBy.isEmpty()) {
-        QStringList columns, captions;
-        for (const ArchiveFields::SortEntry& e : ArchiveFields::sortList(m_fields)) {
-            columns << e.column;
-            captions << e.caption;
-        }
-        if (columns.size() > 1)
-            ChooseSortOrder(columns, captions, QString(), &m_orderBy, QStringLiteral("排序方式选择"), this);
-        if (m_orderBy.isEmpty())
-            m_orderBy = QStringLiteral(" ORDER BY DETAIL_ARCHIVE_ID");
-    }
+    chooseListOrder(m_fields, &m_orderBy, QStringLiteral("DETAIL_ARCHIVE_ID"), 2, this);
     Query()->CloseQuery();
     Query()->setSql(DetailFields::listStatement(m_fields, m_archiveKey, m_orderBy));
     Query()->OpenQuery();

@@ -736,6 +736,14 @@ bool TFindFormDialog::AllData() const
     return m_form && m_form->allData();
 }
 
+QString TFindFormDialog::whereCondition() const
+{
+    if (AllData())
+        return QString();
+    const QString joined = Conditions().join(QString()).trimmed();
+    return joined.isEmpty() ? QString() : QLatin1Char('(') + joined + QLatin1Char(')');
+}
+
 QString TFindSimpleFormDialog::Condition() const
 {
     return m_form ? m_form->condition() : QString();

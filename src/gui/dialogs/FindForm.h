@@ -180,6 +180,10 @@ public:
     QStringList Conditions() const;
     QString DisplayText() const;
     bool AllData() const;
+    // The conditions as one parenthesised WHERE term; empty after 全部数据 or when none was given.
+    QString whereCondition() const;
+    // The conditions as a caption shows them; empty after 全部数据.
+    QString displayCondition() const { return AllData() ? QString() : DisplayText(); }
 
     // Published settings.
     FindPopupEvent PopupWindow;

@@ -33,9 +33,7 @@ namespace {
 
 const QString RecordKey = QStringLiteral("ARCHIVE_RECORD_ID");
 const QString NoRows = QStringLiteral("ARCHIVE_RECORD_ID = 'ARCHIVE_RECORD_ID'");
-const QString CaptionHead = QStringLiteral("查找条件：");
 const QString NoNode = QStringLiteral("必须选择一个档案类别节点");
-const QString EmptyTree = QStringLiteral("必须先关闭这个窗口，然后打开“档案类别录入编辑”窗口输入档案类别资料");
 
 } // namespace
 
@@ -60,7 +58,7 @@ bool verifyCurrentStaged(TQnQuery* query, const StagingVerify::Options& options)
     return true;
 }
 
-TIntoArchiveForm::TIntoArchiveForm(QWidget* parent) : TQnDForm(parent)
+TIntoArchiveForm::TIntoArchiveForm(QWidget* parent) : ArchiveListForm(StagingTable, QStringLiteral("临时档案"), parent)
 {
     setObjectName(QStringLiteral("IntoArchiveForm"));
     setWindowTitle(QStringLiteral("EXCEL资料导入管理窗口"));
@@ -84,75 +82,19 @@ TIntoArchiveForm::TIntoArchiveForm(QWidget* parent) : TQnDForm(parent)
     DS()->setButton(TQnDataSource::ButtonCancel, nullptr);
     DS()->setButton(TQnDataSource::ButtonCheck, nullptr);
 
-    auto* body = new QHBoxLayout(Panel1());
-    body->setContentsMargins(4, 4, 4, 4);
-    body->setSpacing(6);
-    m_tree = new TQnTreeView(Panel1());
-    m_tree->setAccessibleName(QStringLiteral("档案类别"));
-    m_tree->setFixedWidth(220);
-    body->addWidget(m_tree);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(4);
-    body->addLayout(right, 1);
-    m_conditionLabel = new QLabel(CaptionHead, Panel1());
-    m_conditionLabel->setObjectName(QStringLiteral("Qn3DLabel1"));
-    m_conditionLabel->setFrameShape(QFrame::StyledPanel);
-    m_conditionLabel->setFrameShadow(QFrame::Sunken);
-    m_conditionLabel->setTextFormat(Qt::PlainText);
-    m_conditionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    right->addWidget(m_conditionLabel);
-    m_grid = new TQnNDBGrid(Panel1());
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setAccessibleName(QStringLiteral("临时档案"));
-    right->addWidget(m_grid, 1);
     auto* note = new QLabel(QStringLiteral("审核后的临时档案数据库中档案将移动到正式的档案数据库中"), Panel1());
     note->setObjectName(QStringLiteral("Label_Note"));
     note->setStyleSheet(QStringLiteral("color: #a00000;"));
-    right->addWidget(note);
+    listColumn()->addWidget(note);
 
-    Query()->setTableName(StagingTable);
-    Query()->setKeyColumns({RecordKey});
-    Query()->setDeferredCount(true);
-
-    const AppContext& ctx = AppContext::instance();
-    m_grid->setLayoutFormName(QStringLiteral("IntoArchiveForm"));
-    m_grid->setLayoutUserId(ctx.UserId);
-    m_grid->setLayoutTable(QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE"));
-    m_grid->setRightClickRestores(true);
-    m_grid->setDataSource(DS());
-    connect(m_grid, &TQnNDBGrid::rowDoubleClicked, this, [this] { openEditor(false); });
-
-    m_find = new TFindFormDialog(this);
-    m_find->ShowAllDataButton = true;
-    m_find->Caption = QStringLiteral("临时档案");
-
-    ArchiveTypeTree::setUp(m_tree);
-    m_typeKey = m_tree->NodeKey(m_tree->currentItem());
-    m_typeName = m_tree->NodeName(m_tree->currentItem());
-    connect(m_tree, &TQnTreeView::nodeChanged, this, &TIntoArchiveForm::QnTreeViewChange);
-    connect(DS(), &TQnDataSource::stateChange, this, [this] { refreshCommandButtons(); });
-
-    // Sized like the detail query window: the main window's client area.
-    const int w = ctx.MainClientWidth > 0 ? ctx.MainClientWidth - 10 : 1000;
-    const int h = ctx.MainClientHeight > 0 ? ctx.MainClientHeight - 35 : 640;
-    setMinimumSize(qMax(760, w), qMax(480, h));
-    setMaximumSize(qMax(760, w), qMax(480, h));
-    resize(minimumSize());
+    DBGrid1()->setLayoutFormName(QStringLiteral("IntoArchiveForm"));
+    connect(DBGrid1(), &TQnNDBGrid::rowDoubleClicked, this, [this] { openEditor(false); });
+    findDialog()->Caption = QStringLiteral("临时档案");
+    // A single sort entry is taken without asking.
+    setOrderChoiceMinimum(2);
 }
 
 TIntoArchiveForm::~TIntoArchiveForm() = default;
-
-TSelectArchivesTypeForm* TIntoArchiveForm::typePicker()
-{
-    if (!m_typePicker)
-        m_typePicker = new TSelectArchivesTypeForm(this);
-    return m_typePicker;
-}
-
-bool TIntoArchiveForm::treeEmpty() const
-{
-    return LookupNumber(QStringLiteral("SELECT COUNT(*) FROM QN_ARCHIVE_TYPE_TABLE")) <= 0;
-}
 
 TInsertDataArray TIntoArchiveForm::insertDefaults() const
 {
@@ -166,138 +108,17 @@ TInsertDataArray TIntoArchiveForm::insertDefaults() const
             TInsertData::assign(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), ctx.LoginDate)};
 }
 
-void TIntoArchiveForm::FormShow()
+void TIntoArchiveForm::prepareFirstShowing()
 {
-    TQnDForm::FormShow();
-    refreshCommandButtons();
-    if (m_opened)
-        return;
-    m_opened = true;
-    const AppContext& ctx = AppContext::instance();
-    m_autoNumber = SettingIsOn(QStringLiteral("档案编号"));
-    LoadNumberingScheme();
-    Query()->SetEditData({TEditData{QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), ctx.UserName},
-                          TEditData{QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), ctx.LoginDate}});
     Query()->SetInsertData(insertDefaults());
-    QString error;
-    if (!ArchiveFields::ensureDefaults(&error))
-        ShowWarning(error);
-    readConfiguration();
-    if (treeEmpty() || !askCondition()) {
-        m_searchCondition = NoRows;
-        m_conditionLabel->setText(CaptionHead + QStringLiteral("不显示资料"));
-    }
-    loadList(true);
 }
 
-void TIntoArchiveForm::FormClose()
+QString TIntoArchiveForm::nodeCondition(const QString& typeKey) const
 {
-    m_grid->SaveLayout();
-    TQnDForm::FormClose();
-}
-
-void TIntoArchiveForm::readConfiguration()
-{
-    QString error;
-    const auto fields = ArchiveFields::read(&error);
-    if (!fields)
-        ShowWarning(QStringLiteral("数据库操作过程发生错误"));
-    m_fields = fields.value_or(ArchiveFields::Fields());
-    ArchiveCaptions::store(m_fields);
-    const TFieldsDataArray declared = ArchiveFields::declarations(m_fields);
-    Query()->SetFieldsData(declared);
-    Query()->SetCheckData(ArchiveFields::checks(m_fields, AppContext::instance().NumberingScheme));
-    m_find->SetFields(declared);
-}
-
-QString TIntoArchiveForm::listCondition() const
-{
-    if (!m_searchCondition.isEmpty() && !m_typeCondition.isEmpty())
-        return m_searchCondition + QStringLiteral(" AND ") + m_typeCondition;
-    return m_searchCondition + m_typeCondition;
-}
-
-void TIntoArchiveForm::loadList(bool force)
-{
-    if (!m_nodeSelected)
-        m_typeCondition = QStringLiteral("ARCHIVE_TYPE_ID = 'A'");
-    else if (m_typeKey.isEmpty() || m_typeKey == QLatin1String("G001"))
-        m_typeCondition = NoRows; // the root shows nothing: every staged row waits under its own type
-    else
-        m_typeCondition = ArchiveFields::branchCondition(m_typeKey);
-    if (!force && Query()->isOpen() && m_typeKey == m_loadedKey)
-        return;
-    m_loadedKey = m_typeKey;
-    if (m_orderBy.isEmpty()) {
-        QStringList columns, captions;
-        for (const ArchiveFields::SortEntry& e : ArchiveFields::sortList(m_fields)) {
-            columns << e.column;
-            captions << e.caption;
-        }
-        if (columns.size() > 1)
-            ChooseSortOrder(columns, captions, QString(), &m_orderBy, QStringLiteral("排序方式选择"), this);
-        if (m_orderBy.isEmpty())
-            m_orderBy = QStringLiteral(" ORDER BY ARCHIVE_ID");
-    }
-    Query()->CloseQuery();
-    Query()->setSql(ArchiveFields::listStatement(m_fields, listCondition(), m_orderBy, StagingTable));
-    Query()->OpenQuery();
-    refreshCommandButtons();
-}
-
-void TIntoArchiveForm::QnTreeViewChange(QTreeWidgetItem* node)
-{
-    if (Query()->isEditing())
-        return;
-    m_nodeSelected = node != nullptr;
-    if (!node) {
-        Query()->CloseQuery();
-        m_typeKey = QStringLiteral("G001");
-        m_typeName.clear();
-        return;
-    }
-    m_typeKey = m_tree->NodeKey(node);
-    m_typeName = m_tree->NodeName(node);
-    if (m_opened)
-        loadList(false);
-}
-
-bool TIntoArchiveForm::askCondition()
-{
-    if (!m_find->Execute())
-        return false;
-    if (m_find->AllData()) {
-        m_searchCondition.clear();
-        m_conditionLabel->setText(CaptionHead);
-        return true;
-    }
-    const QString joined = m_find->Conditions().join(QString()).trimmed();
-    m_searchCondition = joined.isEmpty() ? QString() : QStringLiteral("(") + joined + QLatin1Char(')');
-    m_conditionLabel->setText(CaptionHead + m_find->DisplayText());
-    return true;
-}
-
-void TIntoArchiveForm::button_findClick()
-{
-    if (Query()->isEditing() || !askCondition())
-        return;
-    m_orderBy.clear();
-    loadList(true);
-}
-
-bool TIntoArchiveForm::checkNode(bool forImport)
-{
-    if (treeEmpty()) {
-        ShowWarning(forImport
-                        ? QStringLiteral("1 您没有看任何类别档案的权限,请与系统管理员联系给您授权!\r\n2 ") + EmptyTree
-                        : EmptyTree);
-        return false;
-    }
-    if (!m_nodeSelected || !m_tree->currentItem() || (forImport && m_typeKey == QLatin1String("G001"))) {
-        ShowWarning(NoNode);
-        return false;
-    }
-    return true;
+    // The root shows nothing: every staged row waits under its own type.
+    if (typeKey.isEmpty() || typeKey == QLatin1String("G001"))
+        return NoRows;
+    return ArchiveListForm::nodeCondition(typeKey);
 }
 
 void TIntoArchiveForm::refreshCommandButtons()
@@ -310,7 +131,8 @@ void TIntoArchiveForm::refreshCommandButtons()
 
 void TIntoArchiveForm::button_addClick()
 {
-    if (Query()->isEditing() || !checkNode(true))
+    if (Query()->isEditing() ||
+        !checkNode(false, QStringLiteral("1 您没有看任何类别档案的权限,请与系统管理员联系给您授权!\r\n2 ")))
         return;
     TSelectExcelIntoForm dialog(TSelectExcelIntoForm::Kind::Archive, this);
     dialog.setType(m_typeKey, m_typeName);
@@ -318,14 +140,13 @@ void TIntoArchiveForm::button_addClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     Query()->CloseQuery();
-    m_conditionLabel->setText(CaptionHead);
-    m_searchCondition.clear();
+    clearSearch();
     loadList(true);
 }
 
 void TIntoArchiveForm::openEditor(bool editing)
 {
-    if (!checkNode(false) || !Query()->isOpen())
+    if (!checkNode() || !Query()->isOpen())
         return;
     TEditIntoArchivesForm editor(this);
     editor.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -335,7 +156,7 @@ void TIntoArchiveForm::openEditor(bool editing)
     editor.setFields(m_fields);
     editor.setChecks(Query()->checkData());
     editor.setCurrentType(m_typeKey, m_typeName);
-    editor.setAutomaticNumbers(m_autoNumber);
+    editor.setAutomaticNumbers(automaticNumbers());
     editor.setTypePicker(typePicker());
     editor.setStartAdding(false);
     editor.setStartEditing(editing);
@@ -343,12 +164,12 @@ void TIntoArchiveForm::openEditor(bool editing)
     editor.exec();
     // The staging list's own insert defaults again (the editor scoped its numbers).
     Query()->SetInsertData(insertDefaults());
-    m_grid->setFocus();
+    DBGrid1()->setFocus();
 }
 
 void TIntoArchiveForm::button_editClick()
 {
-    if (!checkNode(false))
+    if (!checkNode())
         return;
     if (!Query()->isOpen() || Query()->isEmpty()) {
         ShowWarning(QStringLiteral("没有档案资料"));
@@ -362,9 +183,9 @@ StagingVerify::Options TIntoArchiveForm::verifyOptions() const
     StagingVerify::Options o;
     o.fields = m_fields;
     o.numberingMode = AppContext::instance().NumberingScheme;
-    o.automaticNumbers = m_autoNumber;
+    o.automaticNumbers = automaticNumbers();
     o.year = AppContext::instance().LoginDate.left(4);
-    o.chunk = m_batchChunk;
+    o.chunk = batchChunk();
     o.ask = [](const QString& question) { return AskYesNo(question); };
     return o;
 }
@@ -489,7 +310,7 @@ void TIntoArchiveForm::batchDelete()
 
 void TIntoArchiveForm::button_printClick()
 {
-    if (!m_nodeSelected) {
+    if (!nodeSelected()) {
         ShowWarning(NoNode);
         return;
     }
@@ -515,7 +336,7 @@ void TIntoArchiveForm::button_printClick()
     r.excelName = QStringLiteral("档案资料");
     for (const PrintField& f : fields)
         r.excelColumns.append({f.fieldName, QString(), f.caption});
-    m_grid->setUpdatesEnabled(false);
+    DBGrid1()->setUpdatesEnabled(false);
     chooser.exec();
-    m_grid->setUpdatesEnabled(true);
+    DBGrid1()->setUpdatesEnabled(true);
 }

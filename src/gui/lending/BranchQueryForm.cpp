@@ -1,6 +1,6 @@
 #include "gui/lending/BranchQueryForm.h"
 
-#include "gui/archive/ArchiveTypeTree.h"
+#include "gui/archive/ArchiveListForm.h"
 #include "gui/data/QnDataSource.h"
 #include "gui/data/QnNDBGrid.h"
 #include "gui/dialogs/QnThread.h"
@@ -38,35 +38,18 @@ BranchQueryForm::BranchQueryForm(QWidget* parent) : TQnDForm(parent)
     for (auto b : {L::ButtonAdd, L::ButtonEdit, L::ButtonDelete, L::ButtonSave, L::ButtonCancel})
         DS()->setButton(b, nullptr);
 
-    auto* body = new QHBoxLayout(Panel1());
-    body->setContentsMargins(4, 4, 4, 4);
-    body->setSpacing(6);
-    m_tree = new TQnTreeView(Panel1());
-    m_tree->setAccessibleName(QStringLiteral("档案类别"));
-    m_tree->setFixedWidth(220);
-    body->addWidget(m_tree);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(4);
-    body->addLayout(right, 1);
-    m_conditionLabel = new QLabel(CaptionHead, Panel1());
-    m_conditionLabel->setObjectName(QStringLiteral("Qn3DLabel1"));
-    m_conditionLabel->setFrameShape(QFrame::StyledPanel);
-    m_conditionLabel->setFrameShadow(QFrame::Sunken);
-    m_conditionLabel->setTextFormat(Qt::PlainText);
+    const BranchListFrame frame = buildBranchListFrame(Panel1(), QString());
+    m_tree = frame.tree;
+    m_conditionLabel = frame.conditionLabel;
     m_conditionLabel->setAlignment(Qt::AlignCenter);
-    m_conditionLabel->setMinimumWidth(100);
-    m_conditionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    right->addWidget(m_conditionLabel);
-    m_grid = new TQnNDBGrid(Panel1());
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    right->addWidget(m_grid, 1);
+    m_grid = frame.grid;
     m_buttons = new QWidget(Panel1());
     m_buttons->setObjectName(QStringLiteral("Panel3"));
     auto* row = new QHBoxLayout(m_buttons);
     row->setContentsMargins(0, 2, 0, 2);
     row->addStretch();
     row->addStretch();
-    right->addWidget(m_buttons);
+    frame.column->addWidget(m_buttons);
 
     m_spare = new TQnQuery(this);
     m_spare->setObjectName(QStringLiteral("Query2"));
@@ -77,17 +60,10 @@ BranchQueryForm::BranchQueryForm(QWidget* parent) : TQnDForm(parent)
     m_grid->setSaveOrder(true);
     m_grid->setDataSource(DS());
 
-    ArchiveTypeTree::setUp(m_tree);
     m_typeKey = m_tree->NodeKey(m_tree->currentItem());
     connect(m_tree, &TQnTreeView::nodeChanged, this, &BranchQueryForm::nodeChanged);
 
-    // The window fills the main window's client area.
-    const AppContext& ctx = AppContext::instance();
-    const int w = ctx.MainClientWidth > 0 ? ctx.MainClientWidth - 10 : 1000;
-    const int h = ctx.MainClientHeight > 0 ? ctx.MainClientHeight - 35 : 640;
-    setMinimumSize(qMax(760, w), qMax(480, h));
-    setMaximumSize(qMax(760, w), qMax(480, h));
-    resize(minimumSize());
+    setFixedSize(mainClientAreaSize(QSize(760, 480)));
 }
 
 TQnQuery* BranchQueryForm::shownQuery() const

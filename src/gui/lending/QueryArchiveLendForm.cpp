@@ -175,13 +175,7 @@ bool TQueryArchiveLendForm::askCondition()
 {
     if (!m_find->Execute())
         return false;
-    if (m_find->AllData()) {
-        setFindCondition(QString(), CaptionHead);
-        return true;
-    }
-    const QString joined = m_find->Conditions().join(QString()).trimmed();
-    setFindCondition(joined.isEmpty() ? QString() : QStringLiteral("(") + joined + QLatin1Char(')'),
-                     CaptionHead + m_find->DisplayText());
+    setFindCondition(m_find->whereCondition(), CaptionHead + m_find->displayCondition());
     return true;
 }
 

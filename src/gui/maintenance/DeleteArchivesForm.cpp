@@ -1,5 +1,6 @@
 #include "gui/maintenance/DeleteArchivesForm.h"
 
+#include "gui/archive/ArchiveListForm.h"
 #include "gui/archive/PickTypeCondition.h"
 #include "gui/archive/SelectArchivesTypeForm.h"
 #include "gui/data/QnNDBGrid.h"
@@ -90,9 +91,7 @@ TDeleteArchivesForm::TDeleteArchivesForm(QWidget* parent) : TQnAppPopForm(parent
         }
     };
 
-    const int w = ctx.MainClientWidth > 0 ? ctx.MainClientWidth - 10 : 1000;
-    const int h = ctx.MainClientHeight > 0 ? ctx.MainClientHeight - 35 : 640;
-    resize(qMax(860, w), qMax(480, h));
+    resize(mainClientAreaSize(QSize(860, 480)));
 }
 
 TDeleteArchivesForm::~TDeleteArchivesForm()
@@ -140,30 +139,14 @@ void TDeleteArchivesForm::askCondition(const QString& cancelledCondition)
         m_caption->setText(CaptionHead);
         return;
     }
-    if (m_find->AllData()) {
-        m_condition.clear();
-        m_caption->setText(CaptionHead);
-        return;
-    }
-    const QString joined = m_find->Conditions().join(QString()).trimmed();
-    m_condition = joined.isEmpty() ? QString() : QStringLiteral("(") + joined + QLatin1Char(')');
-    m_caption->setText(CaptionHead + m_find->DisplayText());
+    m_condition = m_find->whereCondition();
+    m_caption->setText(CaptionHead + m_find->displayCondition());
 }
 
 void TDeleteArchivesForm::loadList()
 {
     // The order is chosen once per window and kept across searches.
-    if (m_orderBy.isEmpty()) {
-        QStringList columns, captions;
-        for (const ArchiveFields::SortEntry& e : ArchiveFields::sortList(m_fields)) {
-            columns << e.column;
-            captions << e.caption;
-        }
-        if (!columns.isEmpty())
-            ChooseSortOrder(columns, captions, QString(), &m_orderBy, QStringLiteral("排序方式选择"), this);
-        if (m_orderBy.isEmpty())
-            m_orderBy = QStringLiteral(" ORDER BY ARCHIVE_ID");
-    }
+    chooseListOrder(m_fields, &m_orderBy, QStringLiteral("ARCHIVE_ID"), 1, this);
     DBGrid()->setEnabled(false);
     Query()->CloseQuery();
     Query()->setSql(ArchiveFields::listStatement(m_fields, m_condition, m_orderBy));
