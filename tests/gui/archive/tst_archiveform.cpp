@@ -136,6 +136,7 @@ class TestArchiveForm : public QObject
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_VERIFY(form.Query()->isOpen());
+        ComponentTest::shoot(&form, QStringLiteral("archiveform"));
     }
     // The keys of the listed archives, in list order.
     static QStringList listed(TArchiveForm& form)

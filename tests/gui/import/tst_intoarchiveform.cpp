@@ -128,6 +128,7 @@ class TestIntoArchiveForm : public QObject
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_VERIFY(form.Query()->isOpen());
+        ComponentTest::shoot(&form, QStringLiteral("intoarchiveform"));
     }
     static QStringList listed(TIntoArchiveForm& form)
     {
