@@ -144,10 +144,13 @@ class TestSelectPrintTableForm : public QObject
         answer({[&status, shot](QWidget* w) {
             auto* preview = qobject_cast<TPreviewForm*>(w);
             QVERIFY2(preview, qPrintable(w->metaObject()->className()));
-            status = preview->findChild<QLabel*>(QStringLiteral("statusBar"))->text();
             if (!shot.isEmpty())
                 ComponentTest::shoot(preview, shot);
             preview->findChild<QAbstractButton*>(QStringLiteral("button_pdf"))->click();
+            // The export counts every page; the total then replaces the "…" shown while they were counted.
+            auto* bar = preview->findChild<QLabel*>(QStringLiteral("statusBar"));
+            QTRY_VERIFY_WITH_TIMEOUT(!bar->text().contains(QStringLiteral("…")), 20000);
+            status = bar->text();
             preview->reject();
         }});
         chooser.button(QStringLiteral("Button_Preview"))->click();
@@ -521,7 +524,7 @@ private slots:
         QCOMPARE(form.Query()->currentRow(), 7);
         QCOMPARE(m_sink->texts(), QStringList{QStringLiteral("数据成功导出到：") + QDir::toNativeSeparators(xlsx)});
 
-        // The page count is on the status bar from the first page and the same on paper.
+        // The page count on the status bar, once counted, is the same on paper.
         QVERIFY2(status.startsWith(QStringLiteral("第1／")), qPrintable(status));
         const int pages = status.mid(3, status.indexOf(QStringLiteral("页")) - 3).toInt();
         QVERIFY2(pages >= 3, qPrintable(status));
