@@ -3,6 +3,8 @@
 //
 // Built with libFuzzer (clang -fsanitize=fuzzer) it fuzzes; built plainly it runs every file named on the
 // command line (or every file of the folders named), as the tests do with the seed corpus.
+#include "FuzzSupport.h"
+
 #include "core/archive/Thumbnails.h"
 
 #include <QCoreApplication>
@@ -55,26 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int files = 0;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        QStringList paths;
-        if (QFileInfo(arg).isDir()) {
-            QDirIterator it(arg, QDir::Files);
-            while (it.hasNext())
-                paths << it.next();
-        } else {
-            paths << arg;
-        }
-        for (const QString& p : paths) {
-            QFile f(p);
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            runOne(f.read(16 * 1024 * 1024));
-            ++files;
-        }
-    }
-    std::printf("%d inputs\n", files);
-    return 0;
+    return Fuzz::runFiles(argc, argv, runOne);
 }
 #endif
